@@ -1,0 +1,9 @@
+# Every library comes from Debian's packages (scripts/debian-packages.txt).
+find_package(PkgConfig REQUIRED)
+set(OpenGL_GL_PREFERENCE LEGACY)
+find_package(OpenGL REQUIRED COMPONENTS OpenGL)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
+# vorbisenc and vorbisfile alone do not link: vorbis and ogg must follow them.
+pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbisenc vorbisfile vorbis ogg)
+pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)

@@ -1,0 +1,31 @@
+# qb_library(<folder> [EXCLUDE file...]): a static library qb_<folder> of every .cpp in src/<folder>.
+function(qb_library name)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp)
+  foreach(ex ${ARG_EXCLUDE})
+    list(REMOVE_ITEM sources ${PROJECT_SOURCE_DIR}/src/${name}/${ex})
+  endforeach()
+  if(NOT sources)
+    # A folder whose code has not been written yet still yields a (empty) library.
+    set(sources ${CMAKE_BINARY_DIR}/empty_${name}.cpp)
+    file(WRITE ${sources} "")
+  endif()
+  add_library(qb_${name} STATIC ${sources})
+  target_include_directories(qb_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_definitions(qb_${name} PUBLIC QB_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# qb_test(<folder> <libraries...>): one GoogleTest program per folder of tests/.
+function(qb_test name)
+  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${name}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(test_${name} ${sources})
+  target_link_libraries(test_${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(test_${name} PRIVATE QB_DATA_DIR="${QB_DATA_DIR}"
+                             QB_BINARY_DIR="${CMAKE_BINARY_DIR}" QB_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  add_test(NAME ${name} COMMAND test_${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+endfunction()

@@ -1,0 +1,49 @@
+# Shared by scripts/play, scripts/test, scripts/fuzz and scripts/bench. Sourced, not run.
+set -euo pipefail
+QB_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+QB_JOBS="${QB_JOBS:-$(nproc)}"
+
+# Installs whatever Debian package of scripts/debian-packages.txt is missing (asks for sudo
+# when not root).
+qb_ensure_packages() {
+  local missing=()
+  while read -r pkg; do
+    [[ -z "$pkg" || "$pkg" == \#* ]] && continue
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+  done < "$QB_ROOT/scripts/debian-packages.txt"
+  if ((${#missing[@]})); then
+    echo "Installing Debian packages: ${missing[*]}"
+    local sudo=""
+    [[ $(id -u) -ne 0 ]] && sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+# qb_build <build folder> [cmake options...]: configure (once) and build everything.
+qb_build() {
+  local dir="$1"; shift
+  cmake -S "$QB_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$QB_JOBS"
+}
+
+# Starts a private X server (Xvfb) for the tests and exports DISPLAY; stops it on exit.
+qb_start_xvfb() {
+  local n
+  for n in $(seq 91 140); do
+    [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+    QB_XVFB_PID=$!
+    for _ in $(seq 50); do
+      [[ -e /tmp/.X11-unix/X$n ]] && break
+      sleep 0.1
+    done
+    if kill -0 "$QB_XVFB_PID" 2>/dev/null; then
+      export DISPLAY=":$n"
+      trap 'kill $QB_XVFB_PID 2>/dev/null || true' EXIT
+      return 0
+    fi
+  done
+  echo "Could not start Xvfb" >&2
+  return 1
+}

@@ -1,0 +1,60 @@
+// The game: levels, goals, scores, the release of flies and the result table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "graphics/color.h"
+
+struct TFrogSlot {
+    int32_t LevelScore = 0;
+    int32_t TotalScore = 0;
+    TColor4 Color{0, 0, 0, 1};
+    bool Human = false;
+    int32_t PlayerNumber = 0; // 1 or 2 for a human frog, 0 for a computer frog
+    int32_t AILevel = 0;      // 0 easy, 1 medium, 2 hard; 0 for a human frog
+};
+
+struct TTxtLinia {
+    std::string Text;
+    TColor4 Color;
+};
+
+extern const TColor4 FrogColors[14];
+int DefaultFrogColor(int n);
+int DefaultFrogControl(int n);
+
+class TGra {
+public:
+    TGra();
+
+    void NewGame(int frogCount);
+    void StartNextLevel();
+    void FinishLevel();
+    void Step();
+    void SpawnSnow();
+    void SpawnRain();
+    void ShowMessages(const std::vector<TTxtLinia>& lines);
+    static TTxtLinia MakeLine(const std::string& text, float r, float g, float b, float a);
+
+    bool Running = false;
+    int32_t FrogCount = 0;
+    std::vector<TFrogSlot> Slots;
+    int32_t Level = 0;
+    int32_t MaxFlies = 0;
+    int32_t FliesLeft = 0;
+    uint8_t Goal = 0; // 0 "EAT FLIES BEFORE THE NIGHT", 1 "EAT ALL FLIES"
+    bool FrogsCollision = true;
+    double FlySpeed = 0.4;
+    std::vector<TTxtLinia> Messages;
+    int32_t MessageTimer = 0;
+    bool LevelFinished = false;
+    int32_t NextLevelDelay = 0;
+};
+
+// The current game; null while no game exists.
+extern TGra* Gra;
+
+// Empties Muchy, Zaby, Liscie, Particles and Ripples, in that order.
+void ClearWorld();

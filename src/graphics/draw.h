@@ -1,0 +1,33 @@
+// Drawing helpers. The pond, the game and the menus draw only through these (they never call
+// GL themselves). None of them sets a colour or blending unless its name says so.
+#pragma once
+
+#include <string>
+
+#include "graphics/color.h"
+
+// One cell of a Columns x Rows atlas in texture slot Slot, as an upright square of half-size
+// Half centred on (X, Y); cells are numbered row by row from the top-left.
+void DrawCell(int Cell, int Slot, int Columns, int Rows, double X, double Y, double Half);
+// Cell of an N x N atlas stretched from A to B, 2 x Half wide. Flip 1: the cell's bottom at A.
+void DrawBeam(int Cell, int Flip, int Slot, double AX, double AY, double BX, double BY, double Half, int N);
+// Text with the bitmap font (slot 0); Align 0 left, 1 centred, 2 right; Size is half a
+// character's advance. Text is Windows-1250 bytes.
+void PrintText(const std::string& Text, int Align, double X, double Y, double Size);
+// A W x H canvas over the visible play field; always in pairs.
+void BeginOverlay(int W, int H);
+void EndOverlay();
+
+// Thin wrappers over the fixed-function state the drawing code needs.
+void PushMatrix();
+void PopMatrix();
+void Translate(double x, double y);
+void Rotate(double degrees); // about the axis out of the screen
+void Scale(double x, double y);
+void SetColor(double r, double g, double b, double a);
+void SetColor(const TColor4& c);
+void EnableBlending();
+void DisableBlending();
+void EnableColorMaterial();
+// One textured quad in slot Slot: corner i at (x[i], y[i]) with texture (u[i], v[i]).
+void DrawTexturedQuad(int Slot, const double x[4], const double y[4], const double u[4], const double v[4]);

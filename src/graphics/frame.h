@@ -1,0 +1,56 @@
+// Composition of one frame: sky, ripples, background, water-pass frogs, water band, pads,
+// pad-pass frogs, flies, particles, HUD or menu, pointer, side bars.
+//
+// The frame sits below the pond, the game and the menus, so it reaches them through these
+// hooks, which the game's start-up fills; an empty hook draws nothing (or reads as false).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "graphics/color.h"
+
+struct TSkyView {
+    TColor4 Zenith{0, 0, 0, 1};
+    TColor4 Horizon{0, 0, 0, 1};
+    TColor4 Tint{1, 1, 1, 1};
+    int Background = 7; // texture slot of the pond background
+};
+
+struct THudLine {
+    std::string Text;
+    TColor4 Color;
+};
+
+struct THudView {
+    std::vector<int> Scores;      // LevelScore per frog
+    std::vector<TColor4> Colors;  // the frogs' colours
+    std::vector<THudLine> Messages;
+    int MessageTimer = 0;
+    int Goal = 0;
+    int FliesLeft = 0;
+};
+
+struct TFrameHooks {
+    std::function<bool()> GameRunning;   // Gra exists and Gra.Running
+    std::function<bool()> MenuExists;    // Winieta exists
+    std::function<TSkyView()> Sky;
+    std::function<THudView()> Hud;
+    std::function<void()> DrawRipples;
+    std::function<void(int pass)> DrawFrogs; // pass 0: water pass, 1: pad pass
+    std::function<void()> DrawPads;
+    std::function<void()> DrawFlies;
+    std::function<void()> DrawParticles;
+    std::function<void()> DrawMenu;      // Winieta.Draw
+};
+
+extern TFrameHooks FrameHooks;
+
+// Pointer position on the virtual screen (kept by the process tick).
+extern double PointerX, PointerY;
+
+// Clears, draws the scene for a client of w x h pixels, and leaves the buffer swap to the
+// caller's window.
+void RenderFrame(int clientWidth, int clientHeight);
+void DrawScene();

@@ -1,0 +1,16 @@
+// The virtual screen: ScreenWidth x 480 units over the whole client area, origin bottom-left,
+// and the 816-unit play area centred in it.
+#pragma once
+
+#include <cstdint>
+
+extern int32_t ScreenWidth;   // 480 x client aspect, rounded half to even
+extern int32_t ScreenHeight;  // always 480
+extern double PlayLeft, PlayRight, VisibleLeft, VisibleRight, PlayHalfWidth;
+extern int32_t PlayWidth;     // min(ScreenWidth, 816): the world's width
+
+constexpr double WaterLine = 80.0;
+
+// Recomputes the globals above for a client of w x h pixels (h = 0 counts as 1) and, when a
+// GL context is current, sets the viewport to the whole client.
+void SetProjection(int w, int h);
