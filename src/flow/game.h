@@ -27,7 +27,7 @@ int DefaultFrogControl(int n);
 
 class TGra {
 public:
-    TGra();
+    TGra() = default;
 
     void NewGame(int frogCount);
     void StartNextLevel();

@@ -14,3 +14,7 @@ constexpr double WaterLine = 80.0;
 // Recomputes the globals above for a client of w x h pixels (h = 0 counts as 1) and, when a
 // GL context is current, sets the viewport to the whole client.
 void SetProjection(int w, int h);
+
+// Process ticks since start-up; starts at -2147483637 and wraps at the 32-bit limit. The
+// menus use it as the phase of their animations.
+extern int32_t TickCount;

@@ -52,3 +52,6 @@ std::string KeyName(int code);
 // Our table from SDL scancodes (SDL_Scancode values) to DirectInput scan codes; 0 for keys
 // without a code.
 int ScanCodeFromSDL(int sdlScancode);
+
+// The game's keyboard (read once per process tick by the shell).
+extern TKeyboard Inp;

@@ -1,0 +1,24 @@
+// The title screen, the frogs settings, the options, the in-game menu and the credits.
+#pragma once
+
+#include <cstdint>
+
+class TWinieta {
+public:
+    TWinieta();
+
+    void ShowTitle(bool startMusic);
+    void Step();
+    void Draw();
+    void Pause();
+    int32_t CreditDuration() const;
+
+    int32_t Item = 0;
+    int32_t LastItem = 0;
+    int32_t Screen = 0; // 0 main menu, 1 frogs settings, 2 options, 3 in-game menu
+    int32_t CreditPair = 0;
+    int32_t CreditTimer = 0;
+};
+
+extern int32_t MenuLastItem[4];
+extern TWinieta* Winieta;
