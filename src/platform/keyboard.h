@@ -21,7 +21,9 @@ public:
     // -1 when already initialised or without a window.
     int Initialize(void* ownerWindow);
     // Keeps the previous state and reads the new one. 0 on success, negative when the
-    // keyboard was never initialised (then no key is ever down).
+    // keyboard was never initialised (then no key is ever down). It reads SDL's key state as
+    // the last pumped events left it: pumping events (SDL_PumpEvents, SDL_PollEvent, ...)
+    // before each Update is the caller's business.
     int Update();
     bool KeyDown(int code) const;
     bool KeyPressed(int code) const;

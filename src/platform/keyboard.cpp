@@ -1,0 +1,254 @@
+#include "platform/keyboard.h"
+
+#include <SDL.h>
+
+TKeyboard Inp;
+
+namespace {
+
+// SDL scancode -> DirectInput scan code. Positions, not symbols: the code of a key is the
+// same whatever layout the user types with.
+struct TScanPair {
+    SDL_Scancode sdl;
+    uint8_t code;
+};
+
+constexpr TScanPair ScanTable[] = {
+    {SDL_SCANCODE_ESCAPE, 1},
+    {SDL_SCANCODE_1, 2}, {SDL_SCANCODE_2, 3}, {SDL_SCANCODE_3, 4}, {SDL_SCANCODE_4, 5},
+    {SDL_SCANCODE_5, 6}, {SDL_SCANCODE_6, 7}, {SDL_SCANCODE_7, 8}, {SDL_SCANCODE_8, 9},
+    {SDL_SCANCODE_9, 10}, {SDL_SCANCODE_0, 11},
+    {SDL_SCANCODE_MINUS, 12}, {SDL_SCANCODE_EQUALS, 13}, {SDL_SCANCODE_BACKSPACE, 14},
+    {SDL_SCANCODE_TAB, 15},
+    {SDL_SCANCODE_Q, 16}, {SDL_SCANCODE_W, 17}, {SDL_SCANCODE_E, 18}, {SDL_SCANCODE_R, 19},
+    {SDL_SCANCODE_T, 20}, {SDL_SCANCODE_Y, 21}, {SDL_SCANCODE_U, 22}, {SDL_SCANCODE_I, 23},
+    {SDL_SCANCODE_O, 24}, {SDL_SCANCODE_P, 25},
+    {SDL_SCANCODE_LEFTBRACKET, 26}, {SDL_SCANCODE_RIGHTBRACKET, 27},
+    {SDL_SCANCODE_RETURN, 28}, {SDL_SCANCODE_LCTRL, 29},
+    {SDL_SCANCODE_A, 30}, {SDL_SCANCODE_S, 31}, {SDL_SCANCODE_D, 32}, {SDL_SCANCODE_F, 33},
+    {SDL_SCANCODE_G, 34}, {SDL_SCANCODE_H, 35}, {SDL_SCANCODE_J, 36}, {SDL_SCANCODE_K, 37},
+    {SDL_SCANCODE_L, 38},
+    {SDL_SCANCODE_SEMICOLON, 39}, {SDL_SCANCODE_APOSTROPHE, 40}, {SDL_SCANCODE_GRAVE, 41},
+    {SDL_SCANCODE_LSHIFT, 42}, {SDL_SCANCODE_BACKSLASH, 43},
+    // The ISO key left of Enter sits where the ANSI backslash is.
+    {SDL_SCANCODE_NONUSHASH, 43},
+    {SDL_SCANCODE_Z, 44}, {SDL_SCANCODE_X, 45}, {SDL_SCANCODE_C, 46}, {SDL_SCANCODE_V, 47},
+    {SDL_SCANCODE_B, 48}, {SDL_SCANCODE_N, 49}, {SDL_SCANCODE_M, 50},
+    {SDL_SCANCODE_COMMA, 51}, {SDL_SCANCODE_PERIOD, 52}, {SDL_SCANCODE_SLASH, 53},
+    {SDL_SCANCODE_RSHIFT, 54}, {SDL_SCANCODE_KP_MULTIPLY, 55}, {SDL_SCANCODE_LALT, 56},
+    {SDL_SCANCODE_SPACE, 57}, {SDL_SCANCODE_CAPSLOCK, 58},
+    {SDL_SCANCODE_F1, 59}, {SDL_SCANCODE_F2, 60}, {SDL_SCANCODE_F3, 61}, {SDL_SCANCODE_F4, 62},
+    {SDL_SCANCODE_F5, 63}, {SDL_SCANCODE_F6, 64}, {SDL_SCANCODE_F7, 65}, {SDL_SCANCODE_F8, 66},
+    {SDL_SCANCODE_F9, 67}, {SDL_SCANCODE_F10, 68},
+    {SDL_SCANCODE_NUMLOCKCLEAR, 69}, {SDL_SCANCODE_SCROLLLOCK, 70},
+    {SDL_SCANCODE_KP_7, 71}, {SDL_SCANCODE_KP_8, 72}, {SDL_SCANCODE_KP_9, 73},
+    {SDL_SCANCODE_KP_MINUS, 74},
+    {SDL_SCANCODE_KP_4, 75}, {SDL_SCANCODE_KP_5, 76}, {SDL_SCANCODE_KP_6, 77},
+    {SDL_SCANCODE_KP_PLUS, 78},
+    {SDL_SCANCODE_KP_1, 79}, {SDL_SCANCODE_KP_2, 80}, {SDL_SCANCODE_KP_3, 81},
+    {SDL_SCANCODE_KP_0, 82}, {SDL_SCANCODE_KP_PERIOD, 83},
+    {SDL_SCANCODE_NONUSBACKSLASH, 86},
+    {SDL_SCANCODE_F11, 87}, {SDL_SCANCODE_F12, 88},
+    {SDL_SCANCODE_F13, 100}, {SDL_SCANCODE_F14, 101}, {SDL_SCANCODE_F15, 102},
+    {SDL_SCANCODE_INTERNATIONAL2, 112}, {SDL_SCANCODE_INTERNATIONAL1, 115},
+    {SDL_SCANCODE_INTERNATIONAL4, 121}, {SDL_SCANCODE_INTERNATIONAL5, 123},
+    {SDL_SCANCODE_INTERNATIONAL3, 125},
+    {SDL_SCANCODE_KP_EQUALS, 141},
+    {SDL_SCANCODE_AUDIOPREV, 144}, {SDL_SCANCODE_AUDIONEXT, 153},
+    {SDL_SCANCODE_KP_ENTER, 156}, {SDL_SCANCODE_RCTRL, 157},
+    {SDL_SCANCODE_AUDIOMUTE, 160}, {SDL_SCANCODE_CALCULATOR, 161},
+    {SDL_SCANCODE_AUDIOPLAY, 162}, {SDL_SCANCODE_AUDIOSTOP, 164},
+    {SDL_SCANCODE_VOLUMEDOWN, 174}, {SDL_SCANCODE_VOLUMEUP, 176},
+    {SDL_SCANCODE_AC_HOME, 178}, {SDL_SCANCODE_KP_COMMA, 179},
+    {SDL_SCANCODE_KP_DIVIDE, 181}, {SDL_SCANCODE_PRINTSCREEN, 183}, {SDL_SCANCODE_RALT, 184},
+    {SDL_SCANCODE_PAUSE, 197},
+    {SDL_SCANCODE_HOME, 199}, {SDL_SCANCODE_UP, 200}, {SDL_SCANCODE_PAGEUP, 201},
+    {SDL_SCANCODE_LEFT, 203}, {SDL_SCANCODE_RIGHT, 205}, {SDL_SCANCODE_END, 207},
+    {SDL_SCANCODE_DOWN, 208}, {SDL_SCANCODE_PAGEDOWN, 209},
+    {SDL_SCANCODE_INSERT, 210}, {SDL_SCANCODE_DELETE, 211},
+    {SDL_SCANCODE_LGUI, 219}, {SDL_SCANCODE_RGUI, 220}, {SDL_SCANCODE_APPLICATION, 221},
+    {SDL_SCANCODE_POWER, 222}, {SDL_SCANCODE_SLEEP, 223},
+    {SDL_SCANCODE_AC_SEARCH, 229}, {SDL_SCANCODE_AC_BOOKMARKS, 230},
+    {SDL_SCANCODE_AC_REFRESH, 231}, {SDL_SCANCODE_AC_STOP, 232},
+    {SDL_SCANCODE_AC_FORWARD, 233}, {SDL_SCANCODE_AC_BACK, 234},
+    {SDL_SCANCODE_COMPUTER, 235}, {SDL_SCANCODE_MAIL, 236}, {SDL_SCANCODE_MEDIASELECT, 237},
+};
+
+struct TScanTable {
+    std::array<uint8_t, SDL_NUM_SCANCODES> codes{};
+    TScanTable()
+    {
+        for (const TScanPair& p : ScanTable)
+            codes[p.sdl] = p.code;
+    }
+};
+
+const TScanTable& Table()
+{
+    static const TScanTable table;
+    return table;
+}
+
+bool ValidCode(int code) { return code >= 1 && code <= 255; }
+
+} // namespace
+
+int ScanCodeFromSDL(int sdlScancode)
+{
+    if (sdlScancode < 0 || sdlScancode >= SDL_NUM_SCANCODES)
+        return 0;
+    return Table().codes[sdlScancode];
+}
+
+int TKeyboard::Initialize(void* ownerWindow)
+{
+    if (initialized_ || ownerWindow == nullptr)
+        return -1;
+    window_ = ownerWindow;
+    initialized_ = true;
+    state_.fill(0);
+    previous_.fill(0);
+    return 0;
+}
+
+int TKeyboard::Update()
+{
+    previous_ = state_;
+    if (injected_) {
+        state_ = injectedState_;
+        state_[0] = 0;
+        return 0;
+    }
+    state_.fill(0);
+    if (!initialized_)
+        return -1;
+    // Foreground only: a window in the background hears nothing, as every key were up.
+    if (SDL_GetKeyboardFocus() != static_cast<SDL_Window*>(window_))
+        return 0;
+    int count = 0;
+    const Uint8* keys = SDL_GetKeyboardState(&count);
+    if (keys == nullptr)
+        return -2;
+    const TScanTable& table = Table();
+    for (int sc = 0; sc < count && sc < SDL_NUM_SCANCODES; ++sc) {
+        if (keys[sc] && table.codes[sc] != 0)
+            state_[table.codes[sc]] = 0x80;
+    }
+    return 0;
+}
+
+bool TKeyboard::KeyDown(int code) const
+{
+    return ValidCode(code) && (state_[code] & 0x80) != 0;
+}
+
+bool TKeyboard::KeyPressed(int code) const
+{
+    return ValidCode(code) && (state_[code] & 0x80) != 0 && (previous_[code] & 0x80) == 0;
+}
+
+void TKeyboard::UseInjectedState(bool on) { injected_ = on; }
+
+void TKeyboard::SetInjectedKey(int code, bool down)
+{
+    if (ValidCode(code))
+        injectedState_[code] = down ? 0x80 : 0;
+}
+
+void TKeyboard::ReleaseAllInjected() { injectedState_.fill(0); }
+
+std::string KeyName(int code)
+{
+    if (code >= 2 && code <= 10)
+        return std::string(1, static_cast<char>('1' + code - 2));
+    if (code == 11)
+        return "0";
+    if (code >= 59 && code <= 68)
+        return "F" + std::to_string(code - 58);
+    if (code == 87 || code == 88)
+        return "F" + std::to_string(code - 76);
+    if (code >= 71 && code <= 73)
+        return "num" + std::to_string(code - 64);
+    if (code >= 75 && code <= 77)
+        return "num" + std::to_string(code - 71);
+    if (code >= 79 && code <= 81)
+        return "num" + std::to_string(code - 78);
+    switch (code) {
+    case 1: return "Escape";
+    case 12: return "-";
+    case 13: return "=";
+    case 14: return "Backspace";
+    case 15: return "Tab";
+    case 16: return "Q";
+    case 17: return "W";
+    case 18: return "E";
+    case 19: return "R";
+    case 20: return "T";
+    case 21: return "Y";
+    case 22: return "U";
+    case 23: return "I";
+    case 24: return "O";
+    case 25: return "P";
+    case 26: return "[";
+    case 27: return "]";
+    case 28: return "Enter";
+    case 29: return "Left Ctrl";
+    case 30: return "A";
+    case 31: return "S";
+    case 32: return "D";
+    case 33: return "F";
+    case 34: return "G";
+    case 35: return "H";
+    case 36: return "J";
+    case 37: return "K";
+    case 38: return "L";
+    case 39: return ";";
+    case 40: return "\xB4"; // the acute accent, one byte of the ANSI code page
+    case 41: return "`";
+    case 42: return "Left Shift";
+    case 43: return "\\";
+    case 44: return "Z";
+    case 45: return "X";
+    case 46: return "C";
+    case 47: return "V";
+    case 48: return "B";
+    case 49: return "N";
+    case 50: return "M";
+    case 51: return ",";
+    case 52: return ".";
+    case 53: return "/";
+    case 54: return "Right Shift";
+    case 55: return "*";
+    case 56: return "Left Alt";
+    case 57: return "Space";
+    case 58: return "Caps Lock";
+    case 69: return "Num Lock";
+    case 70: return "Scroll Lock";
+    case 74: return "num -";
+    case 78: return "num +";
+    case 82: return "num 0";
+    case 83: return "num ,";
+    case 156: return "num Enter";
+    case 157: return "Right Ctrl";
+    case 181: return "Num /";
+    case 183: return "Print Screen";
+    case 197: return "Pause";
+    case 199: return "Home";
+    case 200: return "Arrow Up";
+    case 201: return "Page Up";
+    case 203: return "Arrow Left";
+    case 205: return "Arrow Right";
+    case 207: return "End";
+    case 208: return "Arrow Down";
+    case 209: return "Page Down";
+    case 210: return "Insert";
+    case 211: return "Delete";
+    case 219: return "Left Windows key";
+    case 220: return "Right Windows key";
+    case 221: return "AppMenu key";
+    case 222: return "Power";
+    case 223: return "Sleep";
+    case 227: return "System Wake";
+    default: return "#" + std::to_string(code);
+    }
+}
