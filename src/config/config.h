@@ -104,6 +104,9 @@ public:
 
     bool Load();
     bool Save();
+    // The reader and writer on an in-memory text (Load and Save use them on the file).
+    bool LoadFromText(const std::string& text);
+    std::string SaveToText() const;
 
     const std::string& FileName() const { return fileName_; }
     const std::string& Folder() const { return folder_; }
@@ -145,6 +148,9 @@ std::string ExpandFolderMacro(const std::string& base, const std::string& subFol
 // 26: the user's settings folder, 35: the all-users one; ends with the separator, or "".
 std::string SpecialFolder(int id);
 void ForceFolders(const std::string& path);
+
+// Test hook: when >= 0, a save's write fails after this many bytes, as on a full disk.
+extern int64_t ConfigSaveFailAfterBytes;
 
 // The store of the running program ("Quonbrel.cfg"), created at start-up.
 extern TConfig* Config;
