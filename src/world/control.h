@@ -1,0 +1,29 @@
+// The key table, the action queries and the steering of frogs by players and the computer.
+#pragma once
+
+#include <cstdint>
+
+class TZaba;
+
+// Scan codes by [column][action]: column 0 primary, 1 alternate; 0 = unbound.
+// Actions 0..4 are player 1's up/jump, down, left, right, tongue; 5..9 player 2's.
+extern int32_t KeyBindings[2][10];
+
+void SetDefaultKeys();
+// The action's primary or alternate key is down at this tick's read.
+bool ActionDown(int action);
+// The action's primary or alternate key went down at this tick's read.
+bool ActionPressed(int action);
+// ActionPressed(a) or ActionPressed(a + 5), for a = 0..4.
+bool MenuAction(int action);
+
+// The steering steps that open a frog's update, in the order the frog runs them.
+void ComputerJump(TZaba& frog);
+void HumanKeys(TZaba& frog);
+void ChooseTarget(TZaba& frog);
+void DecideTongue(TZaba& frog);
+// All four in order.
+void SteerFrog(TZaba& frog);
+
+class TGracz {};
+extern TGracz* Gracz;
