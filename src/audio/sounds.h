@@ -14,6 +14,9 @@ struct TSoundEntry {
     bool Active = false;  // a looped sample is playing on Channel
     bool Looped = false;
     float Position[3] = {0, 0, 0}; // of the last play request
+    int32_t Rate = 0;              // the sample's own rate in Hz: a frequency maps to pitch Hz / Rate
+    float MinDistance = 100, MaxDistance = 3000;
+    bool Is3D = true;              // loaded for 3-D playback: positions apply
 };
 
 extern std::vector<TSoundEntry> Sounds;
@@ -35,8 +38,15 @@ void StopSample(int id);
 void ApplyVolumes();
 void ResetListener();
 void SetListener(double x, double y);
-// Closes the device at program end.
+// Closes the device at program end (stops and frees OggPlayer first).
 void ShutdownSound();
+
+// The master gain of every effect voice on the 0..255 scale (255 = as recorded); the music
+// has its own (TOggPlayer::SetVolume). ApplyVolumes sets it from the settings.
+void SetEffectVolume(int volume);
+// The voice (0..31) that a channel handle still holds, or -1 when the handle is 0 or stale
+// (its voice has been reused since).
+int VoiceOfChannel(int32_t channel);
 
 // Every PlaySample and StopSample call is also reported here when set, so tests can see which
 // sound the game asked for (StopSample reports frequency -1).
