@@ -1,0 +1,23 @@
+// The game's nine pictures, each painted by one function.
+#pragma once
+
+#include <string>
+
+#include "common/tga.h"
+
+namespace pic {
+
+tga::Image DrawFont();       // font.tga: 8 x 16 glyph cells
+tga::Image DrawIcons();      // ikonki.tga: 8 x 8 cells
+tga::Image DrawRipple();     // ripple.tga: one ring
+tga::Image DrawFrogSheet();  // zaba.tga: 4 x 4 cells
+tga::Image DrawPad();        // lisc2.tga: one lily pad
+
+enum class Season { Summer, Autumn, Winter, Spring };
+tga::Image DrawBackground(Season season); // tlo*.tga
+
+// A mock frame over every background, written as PNG-ready TGA files into folder, so the
+// pictures can be judged together the way a player sees them.
+void WritePreviews(const std::string& dataFolder, const std::string& outFolder);
+
+} // namespace pic
