@@ -2,6 +2,7 @@
 // GL themselves). None of them sets a colour or blending unless its name says so.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "graphics/color.h"
@@ -31,3 +32,20 @@ void DisableBlending();
 void EnableColorMaterial();
 // One textured quad in slot Slot: corner i at (x[i], y[i]) with texture (u[i], v[i]).
 void DrawTexturedQuad(int Slot, const double x[4], const double y[4], const double u[4], const double v[4]);
+
+// Recording instead of drawing, for tests without a GL context: while a recorder is set, every
+// textured quad is handed to it with its corners already carried through the matrix calls
+// above (and through BeginOverlay's canvas) into screen units, and no GL call is made at all.
+struct TQuadRecord {
+    int Slot = 0;
+    double X[4] = {}, Y[4] = {}; // corners in screen units, in drawing order
+    double U[4] = {}, V[4] = {}; // their texture coordinates
+    TColor4 Color{1, 1, 1, 1};   // the current colour
+    bool Blend = false;
+};
+using TQuadRecorder = std::function<void(const TQuadRecord& quad)>;
+// An empty recorder draws with GL again. Setting one resets the recorded matrix and colour.
+void SetQuadRecorder(TQuadRecorder recorder);
+
+// The glyph cell of a Windows-1250 character code in the font atlas, or -1 for none.
+int GlyphCell(unsigned char code);

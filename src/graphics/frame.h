@@ -54,3 +54,19 @@ extern double PointerX, PointerY;
 // caller's window.
 void RenderFrame(int clientWidth, int clientHeight);
 void DrawScene();
+
+// The layers of DrawScene, in the order it calls them (exposed for tests).
+void BeginFrame();
+void DrawSky();
+void DrawBackground();
+void DrawWaterBand();
+void DrawHUD();
+void DrawPointer();
+void DrawSideBars();
+
+// Fixed GL defaults for a new context (clear colour black, depth test LEQUAL, smooth shading),
+// then SetProjection(w, h).
+void InitGL(int clientWidth, int clientHeight);
+// The GL state no later code changes: blend function, line width, modulate, normalize and
+// colour material.
+void SetFixedGLState();

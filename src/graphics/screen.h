@@ -14,6 +14,10 @@ constexpr double WaterLine = 80.0;
 // Recomputes the globals above for a client of w x h pixels (h = 0 counts as 1) and, when a
 // GL context is current, sets the viewport to the whole client.
 void SetProjection(int w, int h);
+// Whether a GL context is current, so SetProjection may set the viewport (set by the display
+// once its context exists; headless runs and tests leave it off).
+void SetGLAvailable(bool available);
+bool GLAvailable();
 
 // Process ticks since start-up; starts at -2147483637 and wraps at the 32-bit limit. The
 // menus use it as the phase of their animations.

@@ -1,0 +1,260 @@
+#include "graphics/frame.h"
+
+#include <GL/gl.h>
+
+#include <cstdio>
+
+#include "graphics/draw.h"
+#include "graphics/screen.h"
+#include "graphics/textures.h"
+
+TFrameHooks FrameHooks;
+double PointerX = 0, PointerY = 0;
+
+namespace {
+int frameWidth = 800, frameHeight = 600;
+
+bool GameRunning() { return FrameHooks.GameRunning && FrameHooks.GameRunning(); }
+
+TSkyView Sky() { return FrameHooks.Sky ? FrameHooks.Sky() : TSkyView{}; }
+
+void ShiftToWorld()
+{
+    if (PlayLeft > 0)
+        glTranslated(PlayLeft, 0, 0);
+}
+
+// The water band's colour at height y: the sky's gradient between zenith and horizon.
+void BandColor(const TSkyView& sky, double y, double alpha)
+{
+    const double t = y / (ScreenHeight / 2.0);
+    glColor4d((1 - t) * sky.Zenith.R + t * sky.Horizon.R, (1 - t) * sky.Zenith.G + t * sky.Horizon.G,
+              (1 - t) * sky.Zenith.B + t * sky.Horizon.B, alpha);
+}
+
+void Color(const TColor4& c) { glColor4f(c.R, c.G, c.B, c.A); }
+} // namespace
+
+void InitGL(int clientWidth, int clientHeight)
+{
+    glClearColor(0, 0, 0, 0);
+    glClearDepth(1.0);
+    glEnable(GL_DEPTH_TEST);
+    // Everything is drawn at depth 0: later drawing always wins.
+    glDepthFunc(GL_LEQUAL);
+    glShadeModel(GL_SMOOTH);
+    SetProjection(clientWidth, clientHeight);
+}
+
+void SetFixedGLState()
+{
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glLineWidth(1.0f);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glEnable(GL_NORMALIZE);
+    glEnable(GL_COLOR_MATERIAL);
+}
+
+void RenderFrame(int clientWidth, int clientHeight)
+{
+    frameWidth = clientWidth;
+    frameHeight = clientHeight;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    DrawScene();
+}
+
+void DrawScene()
+{
+    BeginFrame();
+    DrawSky();
+
+    glPushMatrix();
+    ShiftToWorld();
+    if (FrameHooks.DrawRipples)
+        FrameHooks.DrawRipples();
+    glPopMatrix();
+
+    DrawBackground();
+
+    glPushMatrix();
+    ShiftToWorld();
+    if (FrameHooks.DrawFrogs)
+        FrameHooks.DrawFrogs(0);
+    DrawWaterBand();
+    if (FrameHooks.DrawPads)
+        FrameHooks.DrawPads();
+    if (FrameHooks.DrawFrogs)
+        FrameHooks.DrawFrogs(1);
+    if (FrameHooks.DrawFlies)
+        FrameHooks.DrawFlies();
+    if (FrameHooks.DrawParticles)
+        FrameHooks.DrawParticles();
+    const bool running = GameRunning();
+    if (running)
+        DrawHUD();
+    glPopMatrix();
+
+    if (!running && FrameHooks.MenuExists && FrameHooks.MenuExists() && FrameHooks.DrawMenu)
+        FrameHooks.DrawMenu();
+    DrawPointer();
+    DrawSideBars();
+}
+
+void BeginFrame()
+{
+    SetProjection(frameWidth, frameHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, ScreenWidth, 0, ScreenHeight, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+
+    // A directional light across the picture: with the default normal it leaves each colour's
+    // R and G and scales B by 0.9, a faint warm cast.
+    const GLfloat ambientModel[4] = {0, 0, 0, 1};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambientModel);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    const GLfloat position[4] = {-100, 300, 0, 0};
+    const GLfloat light[4] = {1.0f, 1.0f, 0.9f, 1.0f};
+    glLightfv(GL_LIGHT0, GL_POSITION, position);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, light);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, light);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, light);
+    glDisable(GL_FOG);
+    glClearColor(0.5f, 0.6f, 0.8f, 0.0f);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glDepthMask(GL_TRUE);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void DrawSky()
+{
+    const TSkyView sky = Sky();
+    const double mid = ScreenHeight / 2.0;
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+    glBegin(GL_QUADS);
+    Color(sky.Zenith);
+    glVertex2d(PlayLeft, 0);
+    glVertex2d(PlayRight, 0);
+    Color(sky.Horizon);
+    glVertex2d(PlayRight, mid);
+    glVertex2d(PlayLeft, mid);
+
+    glVertex2d(PlayLeft, mid);
+    glVertex2d(PlayRight, mid);
+    Color(sky.Zenith);
+    glVertex2d(PlayRight, ScreenHeight);
+    glVertex2d(PlayLeft, ScreenHeight);
+    glEnd();
+}
+
+void DrawBackground()
+{
+    const TSkyView sky = Sky();
+    BindTexture(sky.Background);
+    Color(sky.Tint);
+    glEnable(GL_BLEND);
+    const double bottom = ScreenHeight - PlayHalfWidth;
+    glBegin(GL_QUADS);
+    glTexCoord2d(0, 0);
+    glVertex2d(PlayLeft, bottom);
+    glTexCoord2d(1, 0);
+    glVertex2d(PlayRight, bottom);
+    glTexCoord2d(1, 1);
+    glVertex2d(PlayRight, ScreenHeight);
+    glTexCoord2d(0, 1);
+    glVertex2d(PlayLeft, ScreenHeight);
+    glEnd();
+    UnbindTexture();
+    glDisable(GL_BLEND);
+}
+
+void DrawWaterBand()
+{
+    const TSkyView sky = Sky();
+    glEnable(GL_BLEND);
+    glBegin(GL_QUADS);
+    BandColor(sky, 70, 0.95);
+    glVertex2d(0, 70);
+    glVertex2d(ScreenWidth, 70);
+    BandColor(sky, 80, 0.2);
+    glVertex2d(ScreenWidth, 80);
+    glVertex2d(0, 80);
+
+    BandColor(sky, 0, 0.95);
+    glVertex2d(0, 0);
+    glVertex2d(ScreenWidth, 0);
+    BandColor(sky, 70, 0.95);
+    glVertex2d(ScreenWidth, 70);
+    glVertex2d(0, 70);
+    glEnd();
+    glDisable(GL_BLEND);
+}
+
+void DrawHUD()
+{
+    const THudView hud = FrameHooks.Hud ? FrameHooks.Hud() : THudView{};
+    EnableBlending();
+    const int frogs = static_cast<int>(hud.Scores.size());
+    const double spacing = static_cast<double>(ScreenWidth) / (frogs + 1);
+    for (int i = 0; i < frogs; ++i) {
+        if (i < static_cast<int>(hud.Colors.size()))
+            SetColor(hud.Colors[i]);
+        PrintText(std::to_string(hud.Scores[i]), 1, (i + 1) * spacing, 20, 6);
+    }
+    if (hud.MessageTimer > 0) {
+        const double opacity = hud.MessageTimer < 50 ? hud.MessageTimer / 50.0 : 1.0;
+        const double top = (static_cast<double>(hud.Messages.size()) - 1) * 15 + ScreenHeight / 2.0;
+        for (size_t j = 0; j < hud.Messages.size(); ++j) {
+            const TColor4& c = hud.Messages[j].Color;
+            SetColor(c.R, c.G, c.B, opacity);
+            PrintText(hud.Messages[j].Text, 1, ScreenWidth / 2.0, top - 30.0 * j, 7);
+        }
+    }
+    if (hud.Goal == 1) {
+        SetColor(1, 1, 1, 0.7);
+        char text[48];
+        std::snprintf(text, sizeof text, "FLIES LEFT: %d", hud.FliesLeft);
+        PrintText(text, 2, VisibleRight - 6, ScreenHeight - 6, 5);
+    }
+    DisableBlending();
+}
+
+void DrawPointer()
+{
+    glPushMatrix();
+    glColor4d(0, 0, 0, 1);
+    glLineWidth(1.0f);
+    glBegin(GL_LINES);
+    glVertex2d(PointerX - 20, PointerY);
+    glVertex2d(PointerX + 20, PointerY);
+    glVertex2d(PointerX, PointerY - 20);
+    glVertex2d(PointerX, PointerY + 20);
+    glEnd();
+    glPopMatrix();
+}
+
+void DrawSideBars()
+{
+    glColor4d(0, 0, 0, 1);
+    glBegin(GL_QUADS);
+    if (PlayLeft > 0) {
+        glVertex2d(0, 0);
+        glVertex2d(PlayLeft, 0);
+        glVertex2d(PlayLeft, ScreenHeight);
+        glVertex2d(0, ScreenHeight);
+    }
+    if (ScreenWidth > PlayRight) {
+        glVertex2d(PlayRight, 0);
+        glVertex2d(ScreenWidth, 0);
+        glVertex2d(ScreenWidth, ScreenHeight);
+        glVertex2d(PlayRight, ScreenHeight);
+    }
+    glEnd();
+}

@@ -1,0 +1,288 @@
+#include "graphics/textures.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "platform/msgbox.h"
+#include "platform/progress.h"
+
+static_assert(TexFormatRGB == GL_RGB && TexFormatRGBA == GL_RGBA);
+
+uint32_t TextureNames[TextureSlotCount] = {};
+
+const TTextureFile TextureFiles[9] = {
+    {0, "font.tga", 1},       {2, "ikonki.tga", 0},    {3, "ripple.tga", 0},
+    {5, "zaba.tga", 0},       {6, "lisc2.tga", 0},     {7, "tlo.tga", 0},
+    {8, "tlo2jesien.tga", 0}, {9, "tlo2zima.tga", 0},  {10, "tlo2wiosna.tga", 0},
+};
+
+void BindTexture(int slot)
+{
+    if (slot < 0 || slot >= TextureSlotCount)
+        return;
+    glBindTexture(GL_TEXTURE_2D, TextureNames[slot]);
+    glEnable(GL_TEXTURE_2D);
+}
+
+void UnbindTexture() { glDisable(GL_TEXTURE_2D); }
+
+namespace {
+// The open picture: one at a time, as the readers take it after the first 12 bytes.
+class TByteSource {
+public:
+    virtual ~TByteSource() = default;
+    // Reads up to n bytes; returns how many arrived.
+    virtual size_t Read(uint8_t* dst, size_t n) = 0;
+    // Bytes left to read.
+    virtual uint64_t Remaining() const = 0;
+};
+
+class TFileSource : public TByteSource {
+public:
+    explicit TFileSource(std::FILE* f) : f_(f)
+    {
+        const long here = std::ftell(f_);
+        if (std::fseek(f_, 0, SEEK_END) == 0) {
+            const long end = std::ftell(f_);
+            size_ = end > here ? static_cast<uint64_t>(end - here) : 0;
+        }
+        std::fseek(f_, here, SEEK_SET);
+    }
+    ~TFileSource() override { std::fclose(f_); }
+    size_t Read(uint8_t* dst, size_t n) override
+    {
+        const size_t got = std::fread(dst, 1, n, f_);
+        consumed_ += got;
+        return got;
+    }
+    uint64_t Remaining() const override { return size_ > consumed_ ? size_ - consumed_ : 0; }
+
+private:
+    std::FILE* f_;
+    uint64_t size_ = 0;
+    uint64_t consumed_ = 0;
+};
+
+class TMemorySource : public TByteSource {
+public:
+    TMemorySource(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    size_t Read(uint8_t* dst, size_t n) override
+    {
+        const size_t got = n < size_ - pos_ ? n : size_ - pos_;
+        if (got)
+            std::memcpy(dst, data_ + pos_, got);
+        pos_ += got;
+        return got;
+    }
+    uint64_t Remaining() const override { return size_ - pos_; }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t pos_ = 0;
+};
+
+std::unique_ptr<TByteSource> source;
+
+void Fail(const std::string& text, const std::string& caption = "ERROR")
+{
+    ShowMessage(caption, text, TMsgButtons::Ok, TMsgIcon::Error);
+}
+
+bool ReadExactly(uint8_t* dst, size_t n) { return source && source->Read(dst, n) == n; }
+
+// Width, height and depth, checked; the image's byte size in `size`.
+bool ReadInfo(TTextureImage& image, uint64_t& size)
+{
+    uint8_t info[6];
+    if (!ReadExactly(info, sizeof info)) {
+        Fail("Could not read info header");
+        return false;
+    }
+    image.Width = info[0] | (info[1] << 8);
+    image.Height = info[2] | (info[3] << 8);
+    image.BitsPerPixel = info[4];
+    if (image.Width == 0 || image.Height == 0 || (image.BitsPerPixel != 24 && image.BitsPerPixel != 32)) {
+        Fail("Invalid texture information");
+        return false;
+    }
+    image.Format = image.BitsPerPixel == 24 ? TexFormatRGB : TexFormatRGBA;
+    // 64-bit arithmetic: 65535 x 65535 x 4 does not fit 32 bits.
+    size = static_cast<uint64_t>(image.BitsPerPixel / 8) * static_cast<uint64_t>(image.Width) *
+           static_cast<uint64_t>(image.Height);
+    if (image.Width > MaxTextureSide || image.Height > MaxTextureSide) {
+        Fail("Could not allocate memory for image");
+        return false;
+    }
+    return true;
+}
+
+void Release(TTextureImage& image)
+{
+    image.Pixels.clear();
+    image.Pixels.shrink_to_fit();
+}
+} // namespace
+
+bool LoadUncompressedTGA(TTextureImage& image)
+{
+    uint64_t size = 0;
+    if (!ReadInfo(image, size))
+        return false;
+    // A file too short for its picture fails before the memory is taken.
+    if (source->Remaining() < size) {
+        Fail("Could not read image data");
+        return false;
+    }
+    image.Pixels.resize(size);
+    if (!ReadExactly(image.Pixels.data(), size)) {
+        Release(image);
+        Fail("Could not read image data");
+        return false;
+    }
+    const size_t bpp = image.BitsPerPixel / 8;
+    for (size_t i = 0; i + 2 < size; i += bpp)
+        std::swap(image.Pixels[i], image.Pixels[i + 2]);
+    return true;
+}
+
+bool LoadCompressedTGA(TTextureImage& image)
+{
+    uint64_t size = 0;
+    if (!ReadInfo(image, size))
+        return false;
+    const size_t bpp = image.BitsPerPixel / 8;
+    const uint64_t pixelCount = static_cast<uint64_t>(image.Width) * image.Height;
+    // The picture grows with what the file delivers, so a short file never costs the memory
+    // of the picture its header claims.
+    image.Pixels.clear();
+    image.Pixels.reserve(static_cast<size_t>(std::min<uint64_t>(size, source->Remaining() * 32)));
+    uint8_t pixel[4];
+    uint64_t stored = 0;
+    auto put = [&] {
+        image.Pixels.push_back(pixel[2]);
+        image.Pixels.push_back(pixel[1]);
+        image.Pixels.push_back(pixel[0]);
+        if (bpp == 4)
+            image.Pixels.push_back(pixel[3]);
+        ++stored;
+    };
+    while (stored < pixelCount) {
+        uint8_t header;
+        if (!ReadExactly(&header, 1)) {
+            Release(image);
+            Fail("Could not read RLE header");
+            return false;
+        }
+        const uint64_t count = header < 128 ? header + 1u : header - 127u;
+        if (stored + count > pixelCount) {
+            Release(image);
+            Fail("Too many pixels read");
+            return false;
+        }
+        if (header < 128) {
+            for (uint64_t i = 0; i < count; ++i) {
+                if (!ReadExactly(pixel, bpp)) {
+                    Release(image);
+                    Fail("Could not read image data");
+                    return false;
+                }
+                put();
+            }
+        } else {
+            if (!ReadExactly(pixel, bpp)) {
+                Release(image);
+                Fail("Could not read from file");
+                return false;
+            }
+            for (uint64_t i = 0; i < count; ++i)
+                put();
+        }
+    }
+    return true;
+}
+
+namespace {
+bool ReadOpenPicture(TTextureImage& image)
+{
+    uint8_t header[12];
+    if (!ReadExactly(header, sizeof header)) {
+        Fail("Could not read file header");
+        return false;
+    }
+    switch (header[2]) {
+    case 2:
+        return LoadUncompressedTGA(image);
+    case 10:
+        return LoadCompressedTGA(image);
+    default:
+        Fail("TGA file be type 2 or type 10\r\nJest=" + std::to_string(header[2]), "Invalid Image");
+        return false;
+    }
+}
+
+bool ReadAndClose(TTextureImage& image)
+{
+    image = TTextureImage{};
+    const bool ok = ReadOpenPicture(image);
+    source.reset();
+    if (!ok)
+        image = TTextureImage{};
+    return ok;
+}
+} // namespace
+
+bool LoadTGA(TTextureImage& image, const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        image = TTextureImage{};
+        Fail("Nie mozna otworzyc tekstury! " + path);
+        return false;
+    }
+    source = std::make_unique<TFileSource>(f);
+    return ReadAndClose(image);
+}
+
+bool LoadTGAFromMemory(TTextureImage& image, const uint8_t* data, size_t size)
+{
+    source = std::make_unique<TMemorySource>(data, size);
+    return ReadAndClose(image);
+}
+
+bool LoadTexture(int slot, const std::string& fileName, int filter)
+{
+    TTextureImage image;
+    if (!LoadTGA(image, "data/" + fileName))
+        return false;
+    BindTexture(slot);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter == 0 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    // Rows of 3-byte pixels need not be 4-byte aligned.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, image.Format, image.Width, image.Height, 0, image.Format, GL_UNSIGNED_BYTE,
+                 image.Pixels.data());
+    const int err = gluBuild2DMipmaps(GL_TEXTURE_2D, image.BitsPerPixel / 8, image.Width, image.Height,
+                                      image.Format, GL_UNSIGNED_BYTE, image.Pixels.data());
+    UnbindTexture();
+    if (err != 0)
+        ShowMessage("ERROR", "Nie utworzono mipmap", TMsgButtons::Ok, TMsgIcon::Error);
+    else
+        StepProgress();
+    return true;
+}
+
+bool LoadTextures()
+{
+    glGenTextures(TextureSlotCount, TextureNames);
+    for (const TTextureFile& f : TextureFiles)
+        if (!LoadTexture(f.Slot, f.FileName, f.Filter))
+            return false;
+    return true;
+}

@@ -1,0 +1,82 @@
+#include "platform/timer.h"
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+long long PassesPerSecond(double seconds)
+{
+    // A pass too short to measure counts as a very high rate: it owes (almost) nothing.
+    constexpr double MaxRate = 1e9;
+    if (!(seconds > 1.0 / MaxRate))
+        return static_cast<long long>(MaxRate);
+    return static_cast<long long>(std::nearbyint(1.0 / seconds)); // default mode: halves to even
+}
+
+int TTickLedger::AddPass(double seconds, int fps)
+{
+    const long long rate = PassesPerSecond(seconds);
+    if (rate == 0)
+        owed_ = 1;
+    else
+        owed_ += static_cast<double>(fps) / static_cast<double>(rate);
+    if (owed_ > MaxOwed)
+        owed_ = MaxOwed;
+    return static_cast<int>(owed_);
+}
+
+int TTickLedger::TakeWhole()
+{
+    const int whole = static_cast<int>(owed_);
+    owed_ -= whole;
+    return whole;
+}
+
+namespace {
+double SteadySeconds()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+} // namespace
+
+TPowerTimer::TPowerTimer() : Now(SteadySeconds) {}
+
+void TPowerTimer::Pass()
+{
+    const double now = Now();
+    passStart_ = now;
+    if (lastPass_ < 0) {
+        // The first pass has no previous one to measure from: it owes nothing yet.
+        lastPass_ = now;
+        if (MayRender && OnRender)
+            OnRender();
+        return;
+    }
+    ledger_.AddPass(now - lastPass_, FPS);
+    lastPass_ = now;
+    if (MayRender && OnRender)
+        OnRender();
+    const int ticks = ledger_.TakeWhole();
+    if (MayProcess && OnProcess)
+        for (int i = 0; i < ticks; ++i)
+            OnProcess();
+}
+
+double TPowerTimer::WaitSeconds(double refreshHz) const
+{
+    const double now = Now();
+    const double tickDue = (1.0 - ledger_.Owed()) / FPS;
+    double wait = tickDue - (now - passStart_);
+    if (MayRender) {
+        const double slot = 1.0 / (refreshHz > 0 ? refreshHz : 60.0);
+        wait = std::min(wait, slot - (now - passStart_));
+    }
+    return wait > 0 ? wait : 0;
+}
+
+void SleepSeconds(double seconds)
+{
+    if (seconds > 0)
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}

@@ -1,0 +1,69 @@
+// The fixed-rate tick loop, in place of the timer component of the original Windows kit.
+//
+// What the game relies on:
+// - each pass measures the time since the previous pass, rounds the passes per second to an
+//   integer and adds FPS / that rate to the owed ticks; a rate of 0 (a pass of 2 s or more)
+//   sets the owed ticks to 1; more than 8 owed are cut to 8;
+// - the pass then renders once (when MayRender) and processes once per whole owed tick (when
+//   MayProcess), keeping the fraction for the next pass; the two never overlap;
+// - deactivating the application switches MayRender off, activating it on again; MayProcess
+//   is left alone, so ticks go on while no frame is drawn.
+//
+// Unlike the original, which spins a core, the loop waits between passes: until the next
+// frame slot while rendering, else until the next owed tick. The clock and the wait are
+// injectable so the arithmetic can be checked with a fake clock.
+#pragma once
+
+#include <functional>
+
+// The owed-tick arithmetic alone.
+class TTickLedger {
+public:
+    static constexpr double MaxOwed = 8.0;
+
+    // Adds one pass that came `seconds` after the previous one; returns the whole ticks owed now.
+    int AddPass(double seconds, int fps);
+    // Takes the whole owed ticks, leaving the fraction.
+    int TakeWhole();
+    double Owed() const { return owed_; }
+    void Reset() { owed_ = 0; }
+
+private:
+    double owed_ = 0;
+};
+
+// Passes per second for a pass of `seconds`, rounded to nearest, halves to even.
+long long PassesPerSecond(double seconds);
+
+class TPowerTimer {
+public:
+    TPowerTimer();
+
+    int FPS = 60; // 1..240
+    bool MayProcess = false;
+    bool MayRender = false;
+    std::function<void()> OnProcess;
+    std::function<void()> OnRender;
+
+    // Seconds on a steady clock; tests replace it.
+    std::function<double()> Now;
+
+    // One pass of the idle loop: measure, render once, process the whole owed ticks.
+    void Pass();
+    // How long the loop may wait before the next pass: until the next frame slot (1 / refresh
+    // after this pass began) while rendering, else until the next tick falls due.
+    double WaitSeconds(double refreshHz) const;
+
+    void AppActivated() { MayRender = true; }
+    void AppDeactivated() { MayRender = false; }
+
+    const TTickLedger& Ledger() const { return ledger_; }
+
+private:
+    TTickLedger ledger_;
+    double lastPass_ = -1;
+    double passStart_ = 0;
+};
+
+// Sleeps the calling thread (the loop's wait).
+void SleepSeconds(double seconds);

@@ -1,0 +1,250 @@
+#include "platform/window.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
+
+namespace {
+bool quitPosted = false;
+
+SDL_Window* Win(void* w) { return static_cast<SDL_Window*>(w); }
+
+// Colour depth of an SDL pixel format as a display-settings dialog would name it: 24-bit
+// formats padded to 32 bits count as 32.
+int DepthOf(Uint32 format)
+{
+    const int bits = SDL_BITSPERPIXEL(format);
+    return bits == 24 && SDL_BYTESPERPIXEL(format) == 4 ? 32 : bits;
+}
+} // namespace
+
+bool InitVideo()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        return true;
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        return false;
+    // Leaving SDL puts the desktop display mode back, also on exits from deep inside start-up.
+    std::atexit(SDL_Quit);
+    return true;
+}
+
+TGLWindow::~TGLWindow()
+{
+    if (context_)
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+    if (window_)
+        SDL_DestroyWindow(Win(window_));
+}
+
+bool TGLWindow::Create(const std::string& caption, int clientWidth, int clientHeight)
+{
+    if (!InitVideo()) {
+        formatResult_ = TPixelFormatResult::NoFormat;
+        return false;
+    }
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    // A closest-match pixel format gives the deepest depth buffer the driver has.
+    for (int depth : {32, 24}) {
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depth);
+        window_ = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth,
+                                   clientHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (window_)
+            break;
+    }
+    formatResult_ = window_ ? TPixelFormatResult::Ok : TPixelFormatResult::NoFormat;
+    return window_ != nullptr;
+}
+
+void TGLWindow::SetCaption(const std::string& caption)
+{
+    if (window_)
+        SDL_SetWindowTitle(Win(window_), caption.c_str());
+}
+
+void TGLWindow::SetClientSize(int w, int h)
+{
+    if (!window_)
+        return;
+    SDL_SetWindowSize(Win(window_), w, h);
+    SDL_SetWindowPosition(Win(window_), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
+bool TGLWindow::EnterFullscreen(int w, int h, int bpp, int hz)
+{
+    if (!window_)
+        return false;
+    int display = SDL_GetWindowDisplayIndex(Win(window_));
+    if (display < 0)
+        display = 0;
+    // Only a mode the display lists counts as supported; SDL alone would pick a near one.
+    const int count = SDL_GetNumDisplayModes(display);
+    SDL_DisplayMode chosen{};
+    bool found = false;
+    for (int i = 0; i < count && !found; ++i) {
+        SDL_DisplayMode mode{};
+        if (SDL_GetDisplayMode(display, i, &mode) != 0)
+            continue;
+        const bool sizeFits = mode.w == w && mode.h == h;
+        const bool depthFits = DepthOf(mode.format) == bpp;
+        // A display that does not know its refresh rate (0) accepts any.
+        const bool rateFits = mode.refresh_rate == 0 || mode.refresh_rate == hz;
+        if (sizeFits && depthFits && rateFits) {
+            chosen = mode;
+            found = true;
+        }
+    }
+    if (!found)
+        return false;
+    if (SDL_SetWindowDisplayMode(Win(window_), &chosen) != 0)
+        return false;
+    SDL_SetWindowSize(Win(window_), w, h);
+    if (SDL_SetWindowFullscreen(Win(window_), SDL_WINDOW_FULLSCREEN) != 0)
+        return false;
+    SDL_SetWindowAlwaysOnTop(Win(window_), SDL_TRUE);
+    SDL_ShowCursor(SDL_DISABLE);
+    return true;
+}
+
+void TGLWindow::LeaveFullscreen()
+{
+    if (window_) {
+        SDL_SetWindowFullscreen(Win(window_), 0);
+        SDL_SetWindowAlwaysOnTop(Win(window_), SDL_FALSE);
+    }
+    SDL_ShowCursor(SDL_ENABLE);
+}
+
+void TGLWindow::ShowCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+
+TPixelFormatResult TGLWindow::CreateContext()
+{
+    if (!window_)
+        return formatResult_ == TPixelFormatResult::Ok ? TPixelFormatResult::NoFormat : formatResult_;
+    SDL_GLContext ctx = SDL_GL_CreateContext(Win(window_));
+    if (!ctx)
+        return TPixelFormatResult::NoContext;
+    context_ = ctx;
+    if (SDL_GL_MakeCurrent(Win(window_), ctx) != 0)
+        return TPixelFormatResult::ActivateFailed;
+    return TPixelFormatResult::Ok;
+}
+
+void TGLWindow::Swap()
+{
+    if (window_ && context_)
+        SDL_GL_SwapWindow(Win(window_));
+}
+
+void TGLWindow::Show()
+{
+    if (window_)
+        SDL_ShowWindow(Win(window_));
+}
+
+void TGLWindow::Raise()
+{
+    if (window_)
+        SDL_RaiseWindow(Win(window_));
+}
+
+void TGLWindow::ClientSize(int& w, int& h) const
+{
+    w = h = 0;
+    if (window_)
+        SDL_GetWindowSize(Win(window_), &w, &h);
+}
+
+void TGLWindow::OuterSize(int& w, int& h) const
+{
+    ClientSize(w, h);
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (window_ && SDL_GetWindowBordersSize(Win(window_), &top, &left, &bottom, &right) == 0) {
+        w += left + right;
+        h += top + bottom;
+    }
+}
+
+int TGLWindow::RefreshRate() const
+{
+    SDL_DisplayMode mode{};
+    const int display = window_ ? SDL_GetWindowDisplayIndex(Win(window_)) : 0;
+    if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) != 0)
+        return 0;
+    return mode.refresh_rate;
+}
+
+bool TGLWindow::EnableVSync() { return context_ && SDL_GL_SetSwapInterval(1) == 0; }
+
+void PostQuitMessage() { quitPosted = true; }
+
+bool QuitPosted() { return quitPosted; }
+
+namespace {
+void HandleEvent(const SDL_Event& e, const TMessageLoopEvents* events)
+{
+    auto close = [&] {
+        if (events && events->Close)
+            events->Close();
+        else
+            PostQuitMessage();
+    };
+    if (e.type == SDL_QUIT) {
+        close();
+        return;
+    }
+    if (e.type != SDL_WINDOWEVENT || !events)
+        return;
+    switch (e.window.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+        close();
+        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        if (events->Resize)
+            events->Resize(e.window.data1, e.window.data2);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        if (events->Activate)
+            events->Activate();
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        if (events->Deactivate)
+            events->Deactivate();
+        break;
+    default:
+        break;
+    }
+}
+} // namespace
+
+void PumpMessages()
+{
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        // Before the loop runs only a quit request matters; it is kept for the loop.
+        if (e.type == SDL_QUIT) {
+            SDL_PushEvent(&e);
+            break;
+        }
+    }
+}
+
+void RunMessageLoop(TGLWindow& window, TPowerTimer& timer, const TMessageLoopEvents& events)
+{
+    if (quitPosted)
+        return;
+    window.Show();
+    window.EnableVSync();
+    const int refresh = window.RefreshRate();
+    while (!quitPosted) {
+        SDL_Event e;
+        while (!quitPosted && SDL_PollEvent(&e))
+            HandleEvent(e, &events);
+        if (quitPosted)
+            break;
+        timer.Pass();
+        SleepSeconds(timer.WaitSeconds(refresh));
+    }
+}

@@ -1,0 +1,85 @@
+// The main window with its OpenGL context, the display mode and the message loop, in place of
+// the original form, device context, pixel format and rendering context.
+//
+// The window is created hidden, centred, with a fixed border (minimise and close, no
+// maximise), and becomes visible when the message loop starts. Its pixel format is RGBA,
+// double-buffered, with the deepest depth buffer offered (32 bits asked, 24 accepted), on a
+// compatibility-profile context so that immediate mode works.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/timer.h"
+
+// Starts SDL's video; the desktop display mode is put back when the program ends.
+bool InitVideo();
+
+enum class TPixelFormatResult {
+    Ok,
+    NoFormat,       // no pixel format fits
+    SetFormatFailed,
+    NoContext,      // the rendering context cannot be created
+    ActivateFailed, // it cannot be made current
+};
+
+class TGLWindow {
+public:
+    TGLWindow() = default;
+    ~TGLWindow();
+    TGLWindow(const TGLWindow&) = delete;
+    TGLWindow& operator=(const TGLWindow&) = delete;
+
+    // Creates the hidden window with its pixel format; false when no format fits (the window
+    // then does not exist and FormatResult() says why).
+    bool Create(const std::string& caption, int clientWidth, int clientHeight);
+    TPixelFormatResult FormatResult() const { return formatResult_; }
+
+    void SetCaption(const std::string& caption);
+    void SetClientSize(int w, int h);
+    // A real full-screen display-mode change to w x h (bpp and hz as close as the display
+    // offers): false when the display has no such mode or the change fails.
+    bool EnterFullscreen(int w, int h, int bpp, int hz);
+    // Back to a normal bordered window with the cursor shown.
+    void LeaveFullscreen();
+    void ShowCursor(bool show);
+
+    // Creates the rendering context and makes it current.
+    TPixelFormatResult CreateContext();
+    void Swap();
+    void Show();
+    void Raise();
+
+    void ClientSize(int& w, int& h) const;
+    void OuterSize(int& w, int& h) const;
+    // Refresh rate of the window's display, 0 when unknown.
+    int RefreshRate() const;
+    // Asks the driver to pace buffer swaps by the display; false when it cannot.
+    bool EnableVSync();
+
+    void* Handle() const { return window_; } // SDL_Window*
+    bool HasContext() const { return context_ != nullptr; }
+
+private:
+    void* window_ = nullptr;
+    void* context_ = nullptr;
+    TPixelFormatResult formatResult_ = TPixelFormatResult::Ok;
+};
+
+// The application's message loop, with the timer driven from its idle processing.
+struct TMessageLoopEvents {
+    std::function<void()> Close;                  // the user asked to close the window
+    std::function<void(int w, int h)> Resize;     // client size changed
+    std::function<void()> Activate;
+    std::function<void()> Deactivate;
+};
+
+// Asks the message loop to end (as a posted quit message does); it ends at its next check,
+// or at once when it has not yet started.
+void PostQuitMessage();
+bool QuitPosted();
+// Runs until PostQuitMessage: handles the window's events, runs a timer pass, waits. Returns
+// at once, without a pass, when the quit message was posted before the loop started.
+void RunMessageLoop(TGLWindow& window, TPowerTimer& timer, const TMessageLoopEvents& events);
+// Handles pending window events only (the splash repaints between long start-up steps).
+void PumpMessages();

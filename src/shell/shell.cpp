@@ -1,0 +1,310 @@
+#include "shell/shell.h"
+
+#include <cstdlib>
+
+#include "audio/oggplayer.h"
+#include "audio/sounds.h"
+#include "config/config.h"
+#include "flow/game.h"
+#include "flow/particles.h"
+#include "flow/ripples.h"
+#include "flow/sky.h"
+#include "graphics/frame.h"
+#include "graphics/screen.h"
+#include "graphics/textures.h"
+#include "menus/menus.h"
+#include "platform/app.h"
+#include "platform/keyboard.h"
+#include "platform/msgbox.h"
+#include "platform/progress.h"
+#include "world/control.h"
+#include "world/flies.h"
+#include "world/frogs.h"
+#include "world/helpers.h"
+#include "world/pads.h"
+
+TForm1* Form1 = nullptr;
+TFormStart* FormStart = nullptr;
+bool IsFullscreen = false;
+int32_t MouseX = 0, MouseY = 0, PrevMouseX = 0, PrevMouseY = 0;
+
+namespace {
+const char* const AppTitle = "Quonbrel Vesk";
+
+// Ends the program at once during start-up: nothing is saved. Leaving SDL (at exit) puts the
+// desktop display mode back.
+[[noreturn]] void EndAtOnce() { std::exit(0); }
+
+// Start-up steps 5 to 14 that need no display.
+void StartUpCommon(int outerWidth, int outerHeight)
+{
+    TickCount = InitialTickCount;
+    MouseX = outerWidth / 2;
+    MouseY = outerHeight / 2;
+    PrevMouseX = MouseX;
+    PrevMouseY = MouseY;
+    Niebo = new TNiebo;
+    // The lists exist from the start; a new run begins with them empty, in this order.
+    Muchy.clear();
+    Zaby.clear();
+    Liscie.clear();
+    Particles.clear();
+    Ripples.clear();
+    Gracz = new TGracz;
+}
+
+void StartUpMenu()
+{
+    SetListener(ScreenWidth / 2.0, ScreenHeight / 2.0);
+    // Without a sound system there is no player: the music steps are skipped.
+    if (OggPlayer)
+        OggPlayer->Clear();
+    Winieta = new TWinieta;
+    Winieta->ShowTitle(true);
+}
+} // namespace
+
+void TForm1::FormCreate()
+{
+    MakeProgramFolderCurrent();
+    Config = new TConfig("Quonbrel.cfg", ExpandFolderMacro("$User", "Harrowmil\\QuonbrelVesk"));
+    Config->Load();
+    Window.Create(AppTitle, 800, 600);
+    Window.SetCaption(AppTitle);
+    tmr.FPS = 60;
+    tmr.MayProcess = false;
+    tmr.MayRender = false;
+    tmr.OnProcess = [this] { tmrProcess(); };
+    tmr.OnRender = [this] { tmrRender(); };
+}
+
+void TForm1::FormClose()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    if (Config)
+        Config->Save();
+    if (IsFullscreen)
+        Window.LeaveFullscreen();
+}
+
+void TForm1::Close()
+{
+    FormClose();
+    PostQuitMessage();
+}
+
+void TForm1::FormResize(int clientWidth, int clientHeight) { SetProjection(clientWidth, clientHeight); }
+
+void TForm1::InitDisplay()
+{
+    IsFullscreen = Config->GetBoolean("Graphics", "Fullscreen", false);
+    const int resx = Config->GetInteger("Graphics", "resx", 800);
+    const int resy = Config->GetInteger("Graphics", "resy", 600);
+    const int bpp = Config->GetInteger("Graphics", "bpp", 32);
+    const int hz = Config->GetInteger("Graphics", "hz", 60);
+
+    if (IsFullscreen && !Window.EnterFullscreen(resx, resy, bpp, hz)) {
+        // A real line break where the message plainly means one.
+        const TMsgResult answer = ShowMessage(
+            "Drevla GL", "The requested fullscreen mode is not supported by\nyour video card. Use windowed mode instead?",
+            TMsgButtons::YesNo, TMsgIcon::Exclamation, Window.Handle());
+        if (answer == TMsgResult::Yes) {
+            IsFullscreen = false;
+        } else {
+            ShowMessage("ERROR", "Program will now close.", TMsgButtons::Ok, TMsgIcon::Error, Window.Handle());
+            PostQuitMessage();
+            return;
+        }
+    }
+    if (!IsFullscreen)
+        Window.SetClientSize(resx, resy);
+
+    TPixelFormatResult result = Window.FormatResult();
+    if (result == TPixelFormatResult::Ok)
+        result = Window.CreateContext();
+    if (result != TPixelFormatResult::Ok) {
+        const char* text = "Cant't Find A Suitable PixelFormat.";
+        if (result == TPixelFormatResult::SetFormatFailed)
+            text = "Can't Set The PixelFormat.";
+        else if (result == TPixelFormatResult::NoContext)
+            text = "Can't Create A GL Rendering Context.";
+        else if (result == TPixelFormatResult::ActivateFailed)
+            text = "Can't activate GLRC.";
+        ShowMessage("Error", text, TMsgButtons::Ok, TMsgIcon::Error);
+        PostQuitMessage();
+        return;
+    }
+    SetGLAvailable(true);
+
+    int w = resx, h = resy;
+    // A hidden full-screen window takes its size only when shown: the mode's size is its client.
+    if (!IsFullscreen)
+        Window.ClientSize(w, h);
+    InitGL(w, h);
+    if (!LoadTextures())
+        EndAtOnce();
+    SetFixedGLState();
+}
+
+void TForm1::StartUp()
+{
+    SeedRandomFromClock();
+    SetDefaultKeys();
+    if (!InitSound())
+        EndAtOnce();
+    InitDisplay();
+    int outerW = 0, outerH = 0;
+    Window.OuterSize(outerW, outerH);
+    StartUpCommon(outerW, outerH);
+    Inp.Initialize(Window.Handle());
+    tmr.MayProcess = true;
+    tmr.MayRender = true;
+    StartUpMenu();
+    Window.Raise();
+}
+
+void TForm1::tmrProcess() { ProcessTick(); }
+
+void TForm1::tmrRender()
+{
+    int w = 0, h = 0;
+    Window.ClientSize(w, h);
+    RenderFrame(w, h);
+    Window.Swap();
+}
+
+void TFormStart::FormShow()
+{
+    progress_ = 0;
+    splash_.Open("QUONBREL VESK", "Loading", MaxValue);
+}
+
+void TFormStart::StepProgress()
+{
+    // The gauge stops at its maximum; further steps change nothing.
+    if (progress_ < MaxValue)
+        ++progress_;
+    splash_.SetProgress(progress_);
+}
+
+void TFormStart::Close() { splash_.Close(); }
+
+void UpdatePointer()
+{
+    PrevMouseX = MouseX;
+    PrevMouseY = MouseY;
+    MouseX += 4 * Inp.MouseDeltaX();
+    MouseY += 4 * Inp.MouseDeltaY();
+    PointerX += MouseX - PrevMouseX;
+    // Moving the mouse towards the user moves the pointer down: y grows upwards.
+    PointerY -= MouseY - PrevMouseY;
+    if (PointerX < 0)
+        PointerX = 0;
+    if (PointerX >= ScreenWidth)
+        PointerX = ScreenWidth;
+    if (PointerY < 0)
+        PointerY = 0;
+    if (PointerY >= ScreenHeight)
+        PointerY = ScreenHeight;
+}
+
+void UpdateWorld()
+{
+    Gra->Step();
+    UpdatePads();
+    UpdateFlies();
+    UpdateFrogs();
+    UpdateParticles();
+    UpdateRipples();
+}
+
+void ProcessTick()
+{
+    Inp.Update();
+    // Wraps at the 32-bit limit without signed overflow.
+    TickCount = static_cast<int32_t>(static_cast<uint32_t>(TickCount) + 1u);
+    if (Gra && Gra->Running)
+        UpdateWorld();
+    else if (Winieta)
+        Winieta->Step();
+    if (OggPlayer)
+        OggPlayer->Tick();
+    UpdatePointer();
+}
+
+bool StartUpHeadless(bool withSound)
+{
+    SeedRandomFromClock();
+    SetDefaultKeys();
+    if (withSound && !InitSound())
+        return false;
+    SetProjection(800, 600);
+    StartUpCommon(800, 600);
+    StartUpMenu();
+    return true;
+}
+
+void InstallFrameHooks()
+{
+    FrameHooks.GameRunning = [] { return Gra && Gra->Running; };
+    FrameHooks.MenuExists = [] { return Winieta != nullptr; };
+    FrameHooks.Sky = [] {
+        TSkyView v;
+        if (Niebo) {
+            v.Zenith = Niebo->Zenith;
+            v.Horizon = Niebo->Horizon;
+            v.Tint = Niebo->Tint;
+            v.Background = Niebo->Background;
+        }
+        return v;
+    };
+    FrameHooks.Hud = [] {
+        THudView v;
+        if (!Gra)
+            return v;
+        for (int i = 0; i < Gra->FrogCount && i < static_cast<int>(Gra->Slots.size()); ++i) {
+            v.Scores.push_back(Gra->Slots[i].LevelScore);
+            v.Colors.push_back(Gra->Slots[i].Color);
+        }
+        for (const TTxtLinia& line : Gra->Messages)
+            v.Messages.push_back({line.Text, line.Color});
+        v.MessageTimer = Gra->MessageTimer;
+        v.Goal = Gra->Goal;
+        v.FliesLeft = Gra->FliesLeft;
+        return v;
+    };
+    FrameHooks.DrawRipples = [] { DrawRipples(); };
+    FrameHooks.DrawFrogs = [](int pass) { DrawFrogs(pass); };
+    FrameHooks.DrawPads = [] { DrawPads(); };
+    FrameHooks.DrawFlies = [] { DrawFlies(); };
+    FrameHooks.DrawParticles = [] { DrawParticles(); };
+    FrameHooks.DrawMenu = [] {
+        if (Winieta)
+            Winieta->Draw();
+    };
+}
+
+int RunQbgame()
+{
+    Form1 = new TForm1;
+    Form1->FormCreate();
+    SetCloseHandler([] { Form1->Close(); });
+    FormStart = new TFormStart;
+    SetProgressHandler([] { FormStart->StepProgress(); });
+    FormStart->FormShow();
+    InstallFrameHooks();
+    Form1->StartUp();
+    FormStart->Close();
+    SetProgressHandler(nullptr);
+
+    TMessageLoopEvents events;
+    events.Close = [] { Form1->Close(); };
+    events.Resize = [](int w, int h) { Form1->FormResize(w, h); };
+    events.Activate = [] { Form1->tmr.AppActivated(); };
+    events.Deactivate = [] { Form1->tmr.AppDeactivated(); };
+    RunMessageLoop(Form1->Window, Form1->tmr, events);
+    ShutdownSound();
+    return 0;
+}

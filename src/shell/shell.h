@@ -1,0 +1,77 @@
+// qbgame's shell: the main window Form1 with its timer, the loading splash, the one-time
+// start-up, the process tick and the render event.
+//
+// Headless use (tests that drive whole games): create Config yourself, call
+// StartUpHeadless(), switch the keyboard to its injected state, then call ProcessTick() once
+// per tick. No window, GL context or sound device is needed.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/splash.h"
+#include "platform/timer.h"
+#include "platform/window.h"
+
+class TForm1 {
+public:
+    TPowerTimer tmr;
+    TGLWindow Window;
+
+    // Opens the settings (the program's folder made current first) and creates the hidden window.
+    void FormCreate();
+    // Saves the settings and undoes the full-screen window style. Runs once.
+    void FormClose();
+    void FormResize(int clientWidth, int clientHeight);
+    // The one-time start-up; ends the program (exit code 0, nothing saved) when the sound or a
+    // texture cannot be loaded.
+    void StartUp();
+    void tmrProcess();
+    void tmrRender();
+    // Ends the message loop after FormClose: the window's close box and the menu's EXIT.
+    void Close();
+
+private:
+    void InitDisplay();
+    bool closed_ = false;
+};
+
+class TFormStart {
+public:
+    static constexpr int MaxValue = 17;
+    void FormShow();
+    void StepProgress();
+    void Close();
+    int Progress() const { return progress_; }
+
+private:
+    TSplashWindow splash_;
+    int progress_ = 0;
+};
+
+extern TForm1* Form1;
+extern TFormStart* FormStart;
+
+extern bool IsFullscreen;
+extern int32_t MouseX, MouseY, PrevMouseX, PrevMouseY;
+
+// The value TickCount starts from (bit pattern 8000000B hexadecimal).
+constexpr int32_t InitialTickCount = -2147483637;
+
+// One step of the program's logic: keyboard, tick count, the game or the menu, the music
+// player, the pointer.
+void ProcessTick();
+// One step of the running game and of the pond's lists.
+void UpdateWorld();
+// The pointer follows the (always zero) mouse motion, clamped to the virtual screen.
+void UpdatePointer();
+// Fills the frame's hooks with the sky, the game's HUD, the pond's lists and the menu.
+void InstallFrameHooks();
+
+// Start-up without a display: seeds the generator, sets the keys, starts the sound when asked
+// (false when that fails), gives the virtual screen an 800 x 600 client, resets the tick count
+// and the mouse, creates the sky, empties the lists, creates Gracz, places the listener,
+// clears the playlist and shows the title. Config must exist.
+bool StartUpHeadless(bool withSound = false);
+
+// The main program: returns the exit code.
+int RunQbgame();
