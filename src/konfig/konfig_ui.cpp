@@ -239,14 +239,14 @@ void DrawKeysPage(TfrmKonfig& form, const TKonfigFonts& fonts)
         if (i % 2 == 0)
             dl->AddRectFilled(ImVec2(origin.x, rowTop), ImVec2(origin.x + KlawskrolWidth - 20, rowTop + 20),
                               ColStripe, 3.0f);
-        TextAt(ImVec2(origin.x + label.Left, origin.y + label.Top + 1), label.Caption);
+        TextAt(ImVec2(origin.x + label.Left, origin.y + label.Top - 1), label.Caption);
     }
     for (int k = 10; k < 30; ++k) {
         const auto& b = form.KeyControls[k];
         char id[16];
         std::snprintf(id, sizeof id, "##key%d", k);
         if (FlatButtonAt(id, ImVec2(origin.x + b.Left, origin.y + b.Top), ImVec2(b.Width, b.Height - 1.0f),
-                         b.Caption, Or(fonts.Bold)))
+                         b.Caption, Or(fonts.KeyBold)))
             form.KlawiszClick(b.Tag);
     }
     // The content runs to the last row's bottom, so the box scrolls only if it must.
@@ -284,13 +284,16 @@ void DrawCaptureDialog(TForm2& dialog, const TKonfigFonts& fonts)
         const ImVec2 o = ImGui::GetWindowPos();
         ImDrawList* dl = ImGui::GetWindowDrawList();
         dl->AddRectFilled(o, Add(o, ImVec2(W, H)), ColDialog);
-        // Lowered inner bevel of the panel, and a frame around the whole dialog.
-        dl->AddLine(Add(o, ImVec2(0.5f, 0.5f)), Add(o, ImVec2(W - 0.5f, 0.5f)), Rgb(130, 135, 144));
-        dl->AddLine(Add(o, ImVec2(0.5f, 0.5f)), Add(o, ImVec2(0.5f, H - 0.5f)), Rgb(130, 135, 144));
-        dl->AddLine(Add(o, ImVec2(W - 0.5f, 0.5f)), Add(o, ImVec2(W - 0.5f, H - 0.5f)), Rgb(255, 255, 255));
-        dl->AddLine(Add(o, ImVec2(0.5f, H - 0.5f)), Add(o, ImVec2(W - 0.5f, H - 0.5f)), Rgb(255, 255, 255));
-        const float panelTop = H - 1 - PanelHeight;
-        dl->AddRectFilled(Add(o, ImVec2(1, panelTop)), Add(o, ImVec2(W - 1, H - 1)), ColWindow);
+        // A dark frame sets the borderless dialog off the window; inside it the panel's
+        // lowered bevel.
+        dl->AddRect(o, Add(o, ImVec2(W, H)), Rgb(84, 96, 112));
+        const ImU32 shade = Rgb(150, 158, 170), light = Rgb(255, 255, 255);
+        dl->AddLine(Add(o, ImVec2(1.5f, 1.5f)), Add(o, ImVec2(W - 1.5f, 1.5f)), shade);
+        dl->AddLine(Add(o, ImVec2(1.5f, 1.5f)), Add(o, ImVec2(1.5f, H - 1.5f)), shade);
+        dl->AddLine(Add(o, ImVec2(W - 1.5f, 1.5f)), Add(o, ImVec2(W - 1.5f, H - 1.5f)), light);
+        dl->AddLine(Add(o, ImVec2(1.5f, H - 1.5f)), Add(o, ImVec2(W - 1.5f, H - 1.5f)), light);
+        const float panelTop = H - 2 - PanelHeight;
+        dl->AddRectFilled(Add(o, ImVec2(2, panelTop)), Add(o, ImVec2(W - 2, H - 2)), ColWindow);
 
         ImGui::PushFont(Or(fonts.DialogBold));
         const std::string text = Utf8FromCp1250(dialog.lbTekst);
@@ -357,6 +360,8 @@ TKonfigFonts LoadKonfigFonts()
     if (f.Regular == nullptr)
         f.Regular = atlas->AddFontDefault();
     f.Bold = AddFont(SansBold, 13.0f);
+    // Narrow enough for "Arrow Right" within the 80-pixel key buttons.
+    f.KeyBold = AddFont("/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf", 13.0f);
     f.ListBold = AddFont(SansBold, 14.0f);
     f.Mono = AddFont(Mono, 14.0f);
     f.DialogBold = AddFont(SansBold, 15.0f);

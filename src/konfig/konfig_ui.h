@@ -9,7 +9,8 @@ struct ImFont;
 
 struct TKonfigFonts {
     ImFont* Regular = nullptr;    // Tahoma 11 of the forms
-    ImFont* Bold = nullptr;       // bold Tahoma 11: column headers, key buttons
+    ImFont* Bold = nullptr;       // bold Tahoma 11: column headers
+    ImFont* KeyBold = nullptr;    // bold Tahoma 11 of the key buttons, narrower
     ImFont* ListBold = nullptr;   // bold Tahoma 12: the page list
     ImFont* Mono = nullptr;       // Courier New 11: the display-mode list
     ImFont* DialogBold = nullptr; // bold Tahoma 13: the capture dialog's text
