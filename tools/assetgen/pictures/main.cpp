@@ -1,6 +1,7 @@
 // assetgen_pictures <output folder> [--preview <folder>]: paints the game's nine pictures.
 #include <cstdio>
 #include <exception>
+#include <map>
 #include <string>
 
 #include "common/tga.h"
@@ -44,10 +45,15 @@ int main(int argc, char** argv)
     }
     const std::string folder = argv[1];
     try {
-        for (const Output& o : Outputs)
-            tga::Write(folder + "/" + o.Name, o.Paint(), o.Bits, o.Encoding);
+        std::map<std::string, tga::Image> pictures;
+        for (const Output& o : Outputs) {
+            tga::Image image = o.Paint();
+            tga::Write(folder + "/" + o.Name, image, o.Bits, o.Encoding);
+            if (argc == 4)
+                pictures.emplace(o.Name, std::move(image));
+        }
         if (argc == 4)
-            pic::WritePreviews(folder, argv[3]);
+            pic::WritePreviews(pictures, argv[3]);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "assetgen_pictures: %s\n", e.what());
         return 1;

@@ -1,6 +1,7 @@
 // The game's nine pictures, each painted by one function.
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "common/tga.h"
@@ -16,8 +17,8 @@ tga::Image DrawPad();        // lisc2.tga: one lily pad
 enum class Season { Summer, Autumn, Winter, Spring };
 tga::Image DrawBackground(Season season); // tlo*.tga
 
-// A mock frame over every background, written as PNG-ready TGA files into folder, so the
+// A mock frame over every background, written as TGA files into outFolder, so the
 // pictures can be judged together the way a player sees them.
-void WritePreviews(const std::string& dataFolder, const std::string& outFolder);
+void WritePreviews(const std::map<std::string, tga::Image>& pictures, const std::string& outFolder);
 
 } // namespace pic
