@@ -124,7 +124,7 @@ void TMusicStream::SetGain(float gain)
 
 void TMusicStream::SetFollowOn(const std::string& path) { followOn_ = path; }
 
-bool TMusicStream::OpenFollowOn()
+bool TMusicStream::OpenFollowOn(int64_t pendingFrames)
 {
     if (followOn_.empty())
         return false;
@@ -136,7 +136,7 @@ bool TMusicStream::OpenFollowOn()
     if (!next->Open(followOn_, error) || next->rate != rate_ || next->channels != channels_)
         return false;
     decoder_ = std::move(next);
-    segments_.push_back({decodedFrames_, decoder_->length, followOn_});
+    segments_.push_back({decodedFrames_ + pendingFrames, decoder_->length, followOn_});
     segmentDecoded_ = 0;
     return true;
 }
@@ -164,7 +164,7 @@ bool TMusicStream::Fill(uint32_t buffer)
         if (got == 0) {
             if (segmentDecoded_ == 0)
                 failed_ = true; // a file with headers and no sound
-            if (!OpenFollowOn()) {
+            if (!OpenFollowOn(static_cast<int64_t>(filled / frameBytes))) {
                 finished_ = true;
                 break;
             }

@@ -58,7 +58,8 @@ private:
     };
 
     bool Fill(uint32_t buffer);
-    bool OpenFollowOn();
+    // pendingFrames: decoded into the buffer being filled, not yet counted in decodedFrames_.
+    bool OpenFollowOn(int64_t pendingFrames);
     int64_t PlayedFrames() const;
 
     std::unique_ptr<TDecoder> decoder_;
