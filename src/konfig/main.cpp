@@ -102,7 +102,10 @@ int main(int, char**)
                     nextCaptureTick += CaptureTickMs;
                     if (nextCaptureTick < now) // fell behind (the machine slept): no burst of polls
                         nextCaptureTick = now + CaptureTickMs;
-                    framesToDraw = FramesAfterEvent;
+                    // A poll that finds nothing changes nothing on screen: draw only when the
+                    // dialog closed.
+                    if (!dialog.Visible)
+                        framesToDraw = FramesAfterEvent;
                 }
             }
             if (framesToDraw <= 0)
