@@ -51,23 +51,7 @@ std::string ReplaceAll(std::string_view s, std::string_view from, std::string_vi
     return out;
 }
 
-std::string EscapeName(std::string_view name) { return ReplaceAll(name, " ", "%20"); }
 std::string UnescapeName(std::string_view name) { return ReplaceAll(name, "%20", " "); }
-
-std::string EscapeValue(std::string_view value)
-{
-    std::string out;
-    out.reserve(value.size());
-    for (char c : value) {
-        if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else
-            out += c;
-    }
-    return out;
-}
 
 std::string UnescapeValue(std::string_view value)
 {
@@ -144,6 +128,21 @@ bool SameTextAscii(std::string_view a, std::string_view b)
         if (Upper(a[i]) != Upper(b[i]))
             return false;
     return true;
+}
+
+// The first place where the upper-case needle stands in the text, letter case ignored.
+size_t FindIgnoringCase(std::string_view text, std::string_view upperNeedle)
+{
+    if (upperNeedle.size() > text.size())
+        return std::string_view::npos;
+    for (size_t i = 0; i + upperNeedle.size() <= text.size(); ++i) {
+        size_t k = 0;
+        while (k < upperNeedle.size() && Upper(text[i + k]) == upperNeedle[k])
+            ++k;
+        if (k == upperNeedle.size())
+            return i;
+    }
+    return std::string_view::npos;
 }
 
 // The text of a close tag ("</name>", trimmed) gives its name; anything else gives "".
@@ -272,10 +271,7 @@ private:
         if (blank == std::string_view::npos)
             return false;
         const std::string_view rawName = Trim(tag.substr(1, blank - 1));
-        std::string upperTag(tag);
-        for (char& c : upperTag)
-            c = Upper(c);
-        const std::string_view type = Attribute(tag, upperTag, "TYPE");
+        const std::string_view type = Attribute(tag, "TYPE");
 
         std::string_view value;
         const size_t next = text_.find('<', p_);
@@ -306,20 +302,20 @@ private:
             }
         } else if (SameTextAscii(type, "Window")) {
             TRect rect;
-            rect.Left = ToInt32(Attribute(tag, upperTag, "LEFT"));
-            rect.Top = ToInt32(Attribute(tag, upperTag, "TOP"));
-            rect.Right = ToInt32(Attribute(tag, upperTag, "RIGHT"));
-            rect.Bottom = ToInt32(Attribute(tag, upperTag, "BOTTOM"));
-            const auto state = static_cast<uint8_t>(static_cast<uint32_t>(ToInt32(Attribute(tag, upperTag, "STATE"))) & 0xFF);
+            rect.Left = ToInt32(Attribute(tag, "LEFT"));
+            rect.Top = ToInt32(Attribute(tag, "TOP"));
+            rect.Right = ToInt32(Attribute(tag, "RIGHT"));
+            rect.Bottom = ToInt32(Attribute(tag, "BOTTOM"));
+            const auto state = static_cast<uint8_t>(static_cast<uint32_t>(ToInt32(Attribute(tag, "STATE"))) & 0xFF);
             Replace(stage, std::make_unique<TOptionForm>(std::move(name), rect, state));
         }
         return true;
     }
 
     // Only the first occurrence of the attribute's name is tried, even inside the element name.
-    static std::string_view Attribute(std::string_view tag, std::string_view upperTag, std::string_view upperName)
+    static std::string_view Attribute(std::string_view tag, std::string_view upperName)
     {
-        size_t i = upperTag.find(upperName);
+        size_t i = FindIgnoringCase(tag, upperName);
         if (i == std::string_view::npos)
             return {};
         i += upperName.size();
@@ -376,45 +372,84 @@ private:
     std::unordered_map<std::string_view, TStage*> firstGroups_; // keys view the groups' names
 };
 
-void AppendLine(std::string& out, int indent, std::string_view text)
+void AppendEscapedName(std::string& out, std::string_view name)
 {
-    out.append(static_cast<size_t>(indent), ' ');
-    out.append(text);
-    out.append(LineEnd);
+    for (char c : name) {
+        if (c == ' ')
+            out += "%20";
+        else
+            out += c;
+    }
 }
 
-std::string OpenTag(const TOption& option)
+void AppendEscapedValue(std::string& out, std::string_view value)
 {
-    std::string tag = "<" + EscapeName(option.Name) + " type=\"";
-    if (dynamic_cast<const TOptionString*>(&option))
-        tag += "String\"";
-    else if (dynamic_cast<const TOptionInteger*>(&option))
-        tag += "Integer\"";
-    else if (dynamic_cast<const TOptionInt64*>(&option))
-        tag += "Int64\"";
-    else if (dynamic_cast<const TOptionBoolean*>(&option))
-        tag += "Boolean\"";
-    else if (auto* form = dynamic_cast<const TOptionForm*>(&option))
-        tag += "Window\" Left=\"" + std::to_string(form->Left) + "\" Top=\"" + std::to_string(form->Top) +
-               "\" Right=\"" + std::to_string(form->Right) + "\" Bottom=\"" + std::to_string(form->Bottom) +
-               "\" State=\"" + std::to_string(form->State) + "\"";
-    return tag + ">";
+    size_t from = 0;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '<' && value[i] != '>')
+            continue;
+        out.append(value.substr(from, i - from));
+        out += value[i] == '<' ? "&lt;" : "&gt;";
+        from = i + 1;
+    }
+    out.append(value.substr(from));
 }
 
-// The value line of an option; window options have none.
-bool ValueLine(const TOption& option, std::string& line)
+void AppendAttribute(std::string& out, std::string_view name, int64_t value)
 {
-    if (auto* s = dynamic_cast<const TOptionString*>(&option))
-        line = EscapeValue(s->Value);
-    else if (auto* i = dynamic_cast<const TOptionInteger*>(&option))
-        line = std::to_string(i->Value);
-    else if (auto* w = dynamic_cast<const TOptionInt64*>(&option))
-        line = std::to_string(w->Value);
-    else if (auto* b = dynamic_cast<const TOptionBoolean*>(&option))
-        line = std::to_string(b->Value);
-    else
-        return false;
-    return true;
+    out += ' ';
+    out += name;
+    out += "=\"";
+    out += std::to_string(value);
+    out += '"';
+}
+
+void AppendOption(std::string& out, const TOption& option)
+{
+    const char* type = "";
+    std::string value;
+    const auto* form = dynamic_cast<const TOptionForm*>(&option);
+    const auto* text = dynamic_cast<const TOptionString*>(&option);
+    if (text) {
+        type = "String";
+    } else if (auto* i = dynamic_cast<const TOptionInteger*>(&option)) {
+        type = "Integer";
+        value = std::to_string(i->Value);
+    } else if (auto* w = dynamic_cast<const TOptionInt64*>(&option)) {
+        type = "Int64";
+        value = std::to_string(w->Value);
+    } else if (auto* b = dynamic_cast<const TOptionBoolean*>(&option)) {
+        type = "Boolean";
+        value = std::to_string(b->Value);
+    } else if (form) {
+        type = "Window";
+    }
+    out += " <";
+    AppendEscapedName(out, option.Name);
+    out += " type=\"";
+    out += type;
+    out += '"';
+    if (form) {
+        AppendAttribute(out, "Left", form->Left);
+        AppendAttribute(out, "Top", form->Top);
+        AppendAttribute(out, "Right", form->Right);
+        AppendAttribute(out, "Bottom", form->Bottom);
+        AppendAttribute(out, "State", form->State);
+    }
+    out += '>';
+    out += LineEnd;
+    if (!form) { // window options have no value line
+        out += "  ";
+        if (text)
+            AppendEscapedValue(out, text->Value);
+        else
+            out += value;
+        out += LineEnd;
+    }
+    out += " </";
+    AppendEscapedName(out, option.Name);
+    out += '>';
+    out += LineEnd;
 }
 
 bool ReadWholeFile(const std::string& path, std::string& text)
@@ -515,17 +550,16 @@ std::string TConfig::SaveToText() const
 {
     std::string out;
     for (const auto& group : Groups) {
-        const std::string name = EscapeName(group->Name);
-        AppendLine(out, 0, "<" + name + ">");
-        for (const auto& option : group->Options) {
-            const std::string optionName = EscapeName(option->Name);
-            AppendLine(out, 1, OpenTag(*option));
-            std::string line;
-            if (ValueLine(*option, line))
-                AppendLine(out, 2, line);
-            AppendLine(out, 1, "</" + optionName + ">");
-        }
-        AppendLine(out, 0, "</" + name + ">");
+        out += '<';
+        AppendEscapedName(out, group->Name);
+        out += '>';
+        out += LineEnd;
+        for (const auto& option : group->Options)
+            AppendOption(out, *option);
+        out += "</";
+        AppendEscapedName(out, group->Name);
+        out += '>';
+        out += LineEnd;
     }
     return out;
 }
