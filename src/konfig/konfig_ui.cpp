@@ -26,7 +26,7 @@ const ImU32 ColStripe = Rgb(233, 237, 242);
 const ImU32 ColBorder = Rgb(173, 173, 173);
 const ImU32 ColAccent = Rgb(0, 120, 215);
 const ImU32 ColChannel = Rgb(214, 214, 214);
-const ImU32 ColTick = Rgb(120, 120, 120);
+const ImU32 ColTick = Rgb(150, 150, 150);
 const ImU32 ColDialog = Rgb(221, 235, 247);
 
 // The sheet of the page control, on the window.
@@ -374,7 +374,7 @@ void ApplyKonfigStyle()
     ImGuiStyle& s = ImGui::GetStyle();
     s.WindowRounding = 0.0f;
     s.WindowBorderSize = 0.0f;
-    s.WindowPadding = ImVec2(0, 0);
+    s.WindowPadding = ImVec2(6, 4); // tooltips and drop-down lists; the windows set their own
     s.FrameRounding = 2.0f;
     s.FrameBorderSize = 1.0f;
     s.FramePadding = ImVec2(5, 2);
@@ -413,7 +413,9 @@ void DrawKonfig(TfrmKonfig& form, TForm2& dialog, const TKonfigFonts& fonts)
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
                                    ImGuiWindowFlags_NoScrollWithMouse;
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::Begin("##frmKonfig", nullptr, flags);
+    ImGui::PopStyleVar();
     ImGui::PushFont(Or(fonts.Regular));
     DrawPageList(form, fonts);
     switch (form.pgZakladki.ActivePageIndex) {
