@@ -16,8 +16,8 @@ namespace pic {
 namespace {
 
 constexpr float Pi = 3.14159265f;
-constexpr float Left = 0.2f, Width = 0.6f, Base = 0.19f, CapHeight = 0.58f;
-constexpr float Stroke = 0.068f; // stroke radius in cell units
+constexpr float Left = 0.16f, Width = 0.68f, Base = 0.18f, CapHeight = 0.6f;
+constexpr float Stroke = 0.072f; // stroke radius in cell units
 constexpr float DotRadius = 0.09f;
 
 struct Segment {
@@ -100,10 +100,10 @@ private:
 };
 
 // Marks for the Polish capitals: the letter is squashed a little so the mark fits above it.
-const std::string Acute = " S 1 W 0.05 M 0.42 0.98 L 0.66 1.22";
+const std::string Acute = " S 1 W 0.05 M 0.42 1.0 L 0.64 1.21";
 const std::string DotAbove = " S 1 D 0.5 1.1 0.1";
 const std::string Ogonek = " S 1 W 0.048 A 0.86 -0.05 0.12 0.09 90 290";
-const std::string Marked = "S 0.8 ";
+const std::string Marked = "S 0.78 ";
 
 const std::string P_B = "M 0 0 L 0 1 L 0.6 1 A 0.6 0.76 0.3 0.24 90 -90 L 0 0.52 M 0.62 0.52 A 0.62 0.26 0.36 0.26 90 -90 L 0 0";
 const std::string P_C = "A 0.52 0.5 0.5 0.5 55 305";
@@ -196,7 +196,7 @@ const std::vector<Entry>& Glyphs()
         // # $ % ^ & * _ ` ~ " < > | and codes 129, 130 (U diaeresis and E acute, as the
         // Central European DOS code page has them).
         {64, "M 0.3 0 L 0.42 1 M 0.6 0 L 0.72 1 M 0.05 0.33 L 0.95 0.33 M 0.05 0.67 L 0.95 0.67"},
-        {65, "A 0.5 0.76 0.4 0.22 25 270 A 0.5 0.3 0.42 0.24 90 -150 M 0.5 -0.14 L 0.5 1.14"},
+        {65, "A 0.5 0.76 0.4 0.22 25 270 A 0.5 0.3 0.42 0.24 90 -150 M 0.5 -0.1 L 0.5 1.1"},
         {66, "W 0.055 A 0.2 0.78 0.17 0.19 0 360 A 0.8 0.22 0.17 0.19 0 360 W 0.068 M 0.05 0 L 0.95 1"},
         {67, "M 0.15 0.55 L 0.5 1 L 0.85 0.55"},
         {68, "M 1 0 L 0.28 0.66 A 0.44 0.8 0.2 0.2 220 -40 L 0.1 0.3 A 0.38 0.25 0.29 0.25 170 330 L 0.95 0.5"},
@@ -207,7 +207,7 @@ const std::vector<Entry>& Glyphs()
         {73, "M 0.32 1 L 0.32 0.68 M 0.68 1 L 0.68 0.68"},
         {74, "M 0.85 0.92 L 0.15 0.5 L 0.85 0.08"},
         {75, "M 0.15 0.92 L 0.85 0.5 L 0.15 0.08"},
-        {76, "M 0.5 -0.12 L 0.5 1.12"},
+        {76, "M 0.5 -0.1 L 0.5 1.1"},
         {77, Marked + P_U + " S 1 D 0.28 1.12 0.11 D 0.72 1.12 0.11"},
         {78, Marked + P_E + Acute},
     };

@@ -16,7 +16,6 @@ namespace {
 
 constexpr float Pi = 3.14159265f;
 constexpr int ScreenW = 816, ScreenH = 480;
-constexpr int PixelsPerUnit = 2;
 
 // A picture with its box-filtered mipmaps, straight RGBA floats, row 0 at the bottom.
 struct Texture {
@@ -82,10 +81,13 @@ struct Mat {
     }
 };
 
+// The part of the world from (X0, Y0) at PixelsPerUnit pixels per unit, W x H pixels.
 class Screen {
 public:
-    Screen() : px_(static_cast<size_t>(W) * H * 3, 0) {}
-    static constexpr int W = ScreenW * PixelsPerUnit, H = ScreenH * PixelsPerUnit;
+    Screen(float x0, float y0, int pixelsPerUnit, int w, int h)
+        : X0(x0), Y0(y0), PixelsPerUnit(pixelsPerUnit), W(w), H(h), px_(static_cast<size_t>(w) * h * 3, 0) {}
+    const float X0, Y0;
+    const int PixelsPerUnit, W, H;
 
     void Blend(int x, int y, Color c)
     {
@@ -102,8 +104,8 @@ public:
     // Vertical gradient over a band of world y, untextured.
     void Gradient(float y0, float y1, Color c0, Color c1)
     {
-        for (int y = std::max(0, int(y0 * PixelsPerUnit)); y < std::min(H, int(y1 * PixelsPerUnit)); ++y) {
-            const float t = ((y + 0.5f) / PixelsPerUnit - y0) / (y1 - y0);
+        for (int y = std::max(0, int((y0 - Y0) * PixelsPerUnit)); y < std::min(H, int((y1 - Y0) * PixelsPerUnit)); ++y) {
+            const float t = ((y + 0.5f) / PixelsPerUnit + Y0 - y0) / (y1 - y0);
             const Color c = Lit(Mix(c0, c1, t));
             for (int x = 0; x < W; ++x)
                 Blend(x, y, c);
@@ -129,9 +131,9 @@ public:
             minx = std::min(minx, q.x), maxx = std::max(maxx, q.x);
             miny = std::min(miny, q.y), maxy = std::max(maxy, q.y);
         }
-        for (int y = std::max(0, int(miny * PixelsPerUnit)); y < std::min(H, int(maxy * PixelsPerUnit) + 1); ++y)
-            for (int x = std::max(0, int(minx * PixelsPerUnit)); x < std::min(W, int(maxx * PixelsPerUnit) + 1); ++x) {
-                const Vec w = Vec{(x + 0.5f) / PixelsPerUnit, (y + 0.5f) / PixelsPerUnit} - p[0];
+        for (int y = std::max(0, int((miny - Y0) * PixelsPerUnit)); y < std::min(H, int((maxy - Y0) * PixelsPerUnit) + 1); ++y)
+            for (int x = std::max(0, int((minx - X0) * PixelsPerUnit)); x < std::min(W, int((maxx - X0) * PixelsPerUnit) + 1); ++x) {
+                const Vec w = Vec{(x + 0.5f) / PixelsPerUnit + X0, (y + 0.5f) / PixelsPerUnit + Y0} - p[0];
                 const float s = (w.x * ey.y - w.y * ey.x) / det, r = (ex.x * w.y - ex.y * w.x) / det;
                 if (s < 0 || s > 1 || r < 0 || r > 1)
                     continue;
@@ -282,9 +284,8 @@ void DrawRippleAt(Screen& s, const Sheets& t, float X, float Y, float radius, fl
            {Vec{0, 0}, Vec{1, 0}, Vec{1, 1}, Vec{0, 1}}, {0.95f, 0.98f, 1, std::min(alpha, 1.0f)});
 }
 
-tga::Image Compose(const Sheets& t, Season season)
+tga::Image Compose(const Sheets& t, Season season, Screen s)
 {
-    Screen s;
     // Midday of the clear palette, as the title screen shows it.
     const Color zenith{0.3f, 0.4f, 0.6f, 1}, horizon{0.6f, 0.8f, 1.0f, 1}, tint{0.714f, 0.729f, 0.749f, 1};
     s.Gradient(0, 240, zenith, horizon);
@@ -366,7 +367,11 @@ void WritePreviews(const std::map<std::string, tga::Image>& pictures, const std:
     for (int i = 0; i < 4; ++i) {
         Sheets t{Texture(get("font.tga")), Texture(get("ikonki.tga")), Texture(get("ripple.tga")),
                  Texture(get("zaba.tga")),  Texture(get("lisc2.tga")),  Texture(get(seasons[i].second))};
-        tga::Write(outFolder + "/" + names[i], Compose(t, seasons[i].first), 24, tga::Encoding::Raw);
+        tga::Write(outFolder + "/" + names[i], Compose(t, seasons[i].first, Screen(0, 0, 2, 2 * ScreenW, 2 * ScreenH)), 24,
+                   tga::Encoding::Raw);
+        if (i == 0)
+            tga::Write(outFolder + "/preview_closeup.tga", Compose(t, seasons[i].first, Screen(385, 62, 8, 1280, 800)), 24,
+                       tga::Encoding::Raw);
     }
 }
 

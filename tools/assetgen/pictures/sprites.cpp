@@ -31,11 +31,14 @@ float MouthWedge(Vec p)
 
 float FrogBody(Vec p, bool open)
 {
-    const float body = SdEllipse(p, {0.41f, 0.45f}, 0.30f, 0.16f, 22);
-    const float head = SdEllipse(p, {0.69f, 0.60f}, 0.185f, 0.112f, -3);
-    const float haunch = SdCircle(p, {0.20f, 0.40f}, 0.105f);
+    // A sitting frog: torso tilted up towards the head, the hump of the hips on the back.
+    const float body = SdEllipse(p, {0.40f, 0.45f}, 0.27f, 0.165f, 28);
+    const float hump = SdCircle(p, {0.31f, 0.52f}, 0.13f);
+    const float head = SdEllipse(p, {0.69f, 0.60f}, 0.19f, 0.114f, -5);
+    const float haunch = SdCircle(p, {0.19f, 0.38f}, 0.11f);
     const float eye = SdCircle(p, EyeCentre + Vec{-0.004f, -0.008f}, 0.066f);
     float d = SmoothUnion(body, head, 0.07f);
+    d = SmoothUnion(d, hump, 0.06f);
     d = SmoothUnion(d, haunch, 0.05f);
     d = SmoothUnion(d, eye, 0.03f);
     if (open)
@@ -71,8 +74,8 @@ void PaintFrogOverlay(Canvas& c, const Frame& f, bool open)
     // Spots on the back.
     const struct {
         float x, y, r;
-    } spots[] = {{0.27f, 0.52f, 0.038f}, {0.41f, 0.575f, 0.034f}, {0.20f, 0.44f, 0.028f},
-                 {0.52f, 0.555f, 0.024f}, {0.34f, 0.46f, 0.022f}, {0.15f, 0.375f, 0.02f}};
+    } spots[] = {{0.27f, 0.56f, 0.038f}, {0.40f, 0.59f, 0.032f}, {0.20f, 0.47f, 0.028f},
+                 {0.52f, 0.575f, 0.024f}, {0.33f, 0.48f, 0.024f}, {0.16f, 0.39f, 0.02f}};
     for (const auto& s : spots)
         c.Fill(f, Lo, Hi, [&](Vec p) { return std::max(SdEllipse(p, {s.x, s.y}, s.r * 1.25f, s.r, 15), inside(p)); },
                [](Vec) { return Color{0.10f, 0.16f, 0.04f, 0.42f}; });
@@ -208,15 +211,11 @@ void PaintMarker(Canvas& c, const Frame& f)
         const float d = head(p);
         return Grey((0.74f + 0.26f * Smooth(0.1f, 0.8f, p.y)) * (1 - 0.4f * Smooth(-0.06f, 0, d)));
     });
+    // Eyes only, kept soft: stretched along a thigh they must read as markings, not as a face.
     for (Vec e : {eyeL, eyeR}) {
-        c.FillColor(f, Lo, Hi, [&](Vec p) { return SdCircle(p, e, 0.095f); }, Grey(1.0f));
-        c.FillColor(f, Lo, Hi, [&](Vec p) { return SdEllipse(p, e + Vec{0, -0.01f}, 0.06f, 0.04f); }, Grey(0.38f));
+        c.FillColor(f, Lo, Hi, [&](Vec p) { return SdCircle(p, e, 0.09f); }, Grey(1.0f));
+        c.FillColor(f, Lo, Hi, [&](Vec p) { return SdEllipse(p, e + Vec{0, -0.01f}, 0.055f, 0.036f); }, Grey(0.5f));
     }
-    c.FillColor(f, Lo, Hi, [](Vec p) {
-        // A wide smile.
-        const Vec q = p - Vec{0.5f, 0.52f};
-        return std::max(std::abs(Length(q) - 0.26f) - 0.018f, q.y + 0.14f);
-    }, Grey(0.45f));
 }
 
 // ---------------------------------------------------------------- fly, seen from above, head up
@@ -358,8 +357,13 @@ tga::Image DrawIcons()
         const float r = Length(p - Vec{0.5f, 0.5f}) / 0.46f;
         return Grey(1, std::pow(Clamp01(1 - r * r), 1.6f));
     });
-    // 5: a tongue segment, a soft band that tiles from top to bottom.
-    c.Fill(cell(5), Lo, Hi, [](Vec) { return -1.0f; }, [](Vec p) {
+    // 5: a tongue segment, a soft band that tiles from top to bottom. The beam samples the cell
+    // only 1/32 of a cell from its ends, and smaller mipmaps blend the ends with what lies
+    // beyond, so the band runs through its top and bottom margins: the joints stay seamless.
+    Frame band = cell(5);
+    band.ClipY0 = static_cast<int>(band.OriginY);
+    band.ClipY1 = static_cast<int>(band.OriginY + band.Scale);
+    c.Fill(band, Lo, Hi, [](Vec) { return -1.0f; }, [](Vec p) {
         const float x = std::abs(p.x - 0.5f);
         const float groove = 1 - 0.12f * (1 - Smooth(0.0f, 0.05f, x));
         return Grey((0.8f + 0.2f * (1 - Smooth(0.05f, 0.4f, x))) * groove, Smooth(0.47f, 0.33f, x));
@@ -403,7 +407,7 @@ tga::Image DrawPad()
     const Frame f = c.Whole();
     const Vec centre{0.5f, 0.5f};
     const float radius = 0.475f;
-    const float notchAngle = -38, notchHalf = 8;
+    const float notchAngle = -32, notchHalf = 6;
     auto notch = [&](Vec p) {
         const Vec a = centre + Vec{0.004f, 0.004f};
         const Vec d1 = Rotate({1, 0}, notchAngle + notchHalf), d2 = Rotate({1, 0}, notchAngle - notchHalf);
