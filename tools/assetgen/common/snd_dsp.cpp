@@ -152,9 +152,24 @@ double LoudestWindowRms(const Buffer& b)
     return std::sqrt(std::max(0.0, best) / w);
 }
 
+double HeardLevel(const Buffer& b)
+{
+    // The ear hears low tones as quieter than the same energy at a few kilohertz; a gentle
+    // high-pass (-6 dB per octave below 300 Hz) is enough to level a buzz against a whistle.
+    Buffer weighted(b.size());
+    const double a = std::exp(-TwoPi * 300.0 / Rate);
+    double px = 0, py = 0;
+    for (size_t i = 0; i < b.size(); ++i) {
+        py = a * (py + b[i] - px);
+        px = b[i];
+        weighted[i] = static_cast<float>(py);
+    }
+    return LoudestWindowRms(weighted);
+}
+
 void Normalize(Buffer& b, double loudness, double ceiling)
 {
-    const double level = LoudestWindowRms(b);
+    const double level = HeardLevel(b);
     const double peak = Peak(b);
     if (level <= 0 || peak <= 0) return;
     const double gain = std::min(loudness / level, ceiling / peak);

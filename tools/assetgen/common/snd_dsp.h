@@ -79,7 +79,9 @@ float Peak(const Buffer& b);
 double Rms(const Buffer& b);
 // The RMS of the loudest 50 ms stretch: what a listener hears as the sound's level.
 double LoudestWindowRms(const Buffer& b);
-// Scales `b` so its loudest window reaches `loudness`, but never lets the peak pass `ceiling`.
+// LoudestWindowRms of `b` after a rough ear weighting that discounts the low bass.
+double HeardLevel(const Buffer& b);
+// Scales `b` so its heard level reaches `loudness`, but never lets the peak pass `ceiling`.
 void Normalize(Buffer& b, double loudness, double ceiling);
 
 // `b` holds `loopLength` + `crossfade` samples; blends the overhang into the head so the

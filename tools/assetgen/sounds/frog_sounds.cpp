@@ -96,6 +96,15 @@ Buffer Belch(double length, uint64_t seed, double (*pitch)(double), Formants fro
     return b;
 }
 
+// Rounds off the pulses' sharp peaks: a fuller, grittier burp at the same peak level.
+Buffer Saturate(Buffer b, double drive)
+{
+    const double peak = Peak(b);
+    if (peak <= 0) return b;
+    for (float& s : b) s = static_cast<float>(std::tanh(drive * s / peak) / std::tanh(drive));
+    return b;
+}
+
 } // namespace
 
 Buffer MakeHopBig()
@@ -154,7 +163,7 @@ Buffer MakeSmack1()
     AddPop(b, rng, 0.01, 2200, 900, 1.0);
     // The sticky release of wet lips after the pop.
     MixInto(b, NoiseBurst(rng, 0.08, 3800, 3.0, 0.01, 0.02), 0.03, 0.25);
-    return b;
+    return Saturate(b, 2.0);
 }
 
 Buffer MakeSmack2()
@@ -163,7 +172,7 @@ Buffer MakeSmack2()
     Buffer b = Silence(0.18);
     AddPop(b, rng, 0.01, 1700, 700, 1.0);
     AddPop(b, rng, 0.085, 2500, 1100, 0.7);
-    return b;
+    return Saturate(b, 2.0);
 }
 
 Buffer MakeSmack3()
@@ -173,7 +182,7 @@ Buffer MakeSmack3()
     AddPop(b, rng, 0.01, 2800, 1200, 0.8);
     AddPop(b, rng, 0.06, 2000, 850, 1.0);
     AddPop(b, rng, 0.12, 3000, 1300, 0.55);
-    return b;
+    return Saturate(b, 2.0);
 }
 
 Buffer MakeGulp()
@@ -195,14 +204,15 @@ Buffer MakeGulp()
 
 Buffer MakeBurp1()
 {
-    return Belch(0.55, 61, [](double u) { return 92.0 - 22.0 * u; }, {620, 980, 2500}, {520, 900, 2400});
+    return Saturate(Belch(0.55, 61, [](double u) { return 92.0 - 22.0 * u; }, {620, 980, 2500}, {520, 900, 2400}), 2.5);
 }
 
 Buffer MakeBurp2()
 {
     // A long, comic one: the pitch climbs and sags as the vowel opens from "o" to "a".
-    return Belch(0.82, 62, [](double u) { return 70.0 + 45.0 * std::sin(Pi * u) - 15.0 * u; },
-                 {430, 780, 2300}, {720, 1150, 2600});
+    return Saturate(Belch(0.82, 62, [](double u) { return 70.0 + 45.0 * std::sin(Pi * u) - 15.0 * u; },
+                          {430, 780, 2300}, {720, 1150, 2600}),
+                    2.5);
 }
 
 } // namespace assetgen::snd

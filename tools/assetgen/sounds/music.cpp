@@ -289,11 +289,11 @@ std::vector<float> ComposeTitleTune()
         for (const Note& n : Phrase(s.melody, barBeat, 1.0)) {
             const double secs = BeatSeconds(n.length) * 0.92;
             if (s.part == Part::Bridge)
-                tracks[Lead].Add(n.beat, Marimba(Hz(n.midi), 1.0, rng), 0.9);
+                tracks[Lead].Add(n.beat, Marimba(Hz(n.midi), 1.0, rng), 1.0);
             else if (s.part == Part::Breakdown)
-                tracks[Lead].Add(n.beat, Pluck(Hz(n.midi), secs, 1.0, rng), 1.1);
+                tracks[Lead].Add(n.beat, Pluck(Hz(n.midi), secs, 1.0, rng), 2.0);
             else
-                tracks[Lead].Add(n.beat, Flute(Hz(n.midi), secs, 1.0, rng), 0.8);
+                tracks[Lead].Add(n.beat, Flute(Hz(n.midi), secs, 1.0, rng), 0.5);
         }
 
         for (size_t bi = 0; bi < s.chords.size(); ++bi) {
@@ -309,7 +309,7 @@ std::vector<float> ComposeTitleTune()
                     const int idx = pattern[e];
                     const int midi = idx == 3 ? Place(ch.tones[0], low) + 12 : Place(ch.tones[static_cast<size_t>(idx)], low);
                     const double vel = (e % 2 ? 0.55 : 0.8) * (s.part == Part::Verse ? 0.6 : 1.0);
-                    tracks[Mallet].Add(bar + 0.5 * e, Marimba(Hz(midi), vel, rng), 0.55);
+                    tracks[Mallet].Add(bar + 0.5 * e, Marimba(Hz(midi), vel, rng), 0.33);
                 }
             }
 
@@ -320,7 +320,7 @@ std::vector<float> ComposeTitleTune()
                 for (int k = 0; k < 3; ++k) {
                     const int midi = Place(ch.tones[static_cast<size_t>(k)], 55);
                     tracks[Strum].Add(bar + hits[h][0] + 0.02 * k, Pluck(Hz(midi), BeatSeconds(len), h == 0 ? 0.8 : 0.6, rng),
-                                      s.part == Part::Intro || s.part == Part::Outro ? 0.5 : 0.4);
+                                      s.part == Part::Intro || s.part == Part::Outro ? 0.9 : 0.75);
                 }
             }
 
@@ -329,7 +329,7 @@ std::vector<float> ComposeTitleTune()
             const double line[][3] = {{0.0, 1.4, 0}, {1.5, 0.45, 7}, {2.0, 0.9, 0}, {3.0, 0.45, 12}, {3.5, 0.45, 7}};
             for (int k = 0; k < (quiet ? 1 : 5); ++k) {
                 const double len = quiet ? 3.8 : line[k][1];
-                tracks[Low].Add(bar + line[k][0], Bass(Hz(root + static_cast<int>(line[k][2])), BeatSeconds(len), 1.0), 0.6);
+                tracks[Low].Add(bar + line[k][0], Bass(Hz(root + static_cast<int>(line[k][2])), BeatSeconds(len), 1.0), 0.42);
             }
 
             // Drums.
@@ -337,17 +337,17 @@ std::vector<float> ComposeTitleTune()
             if (!quiet) tracks[KickT].Add(bar + 2, Kick(0.9), 0.9);
             if (full) tracks[KickT].Add(bar + 2.5, Kick(0.6), 0.9);
             if (!quiet || bi % 2 == 1) {
-                tracks[SnareT].Add(bar + 1, Snare(s.part == Part::Intro ? 0.6 : 1.0, rng), 0.55);
-                tracks[SnareT].Add(bar + 3, Snare(s.part == Part::Intro ? 0.6 : 1.0, rng), 0.55);
+                tracks[SnareT].Add(bar + 1, Snare(s.part == Part::Intro ? 0.6 : 1.0, rng), 0.85);
+                tracks[SnareT].Add(bar + 3, Snare(s.part == Part::Intro ? 0.6 : 1.0, rng), 0.85);
             }
             for (int e = 0; e < 8; ++e) {
                 const bool open = e == 7 && !quiet;
-                tracks[HatT].Add(bar + 0.5 * e, Hat(e % 2 ? 0.9 : 0.6, open ? 0.09 : 0.025, 7000, rng), 0.35);
-                if (full) tracks[HatT].Add(bar + 0.5 * e + 0.25, Hat(0.35, 0.03, 4500, rng), 0.3);
+                tracks[HatT].Add(bar + 0.5 * e, Hat(e % 2 ? 0.9 : 0.6, open ? 0.09 : 0.025, 7000, rng), 0.28);
+                if (full) tracks[HatT].Add(bar + 0.5 * e + 0.25, Hat(0.35, 0.03, 4500, rng), 0.25);
             }
             // A snare run into the next section.
             if (lastBar && !quiet)
-                for (int k = 0; k < 4; ++k) tracks[SnareT].Add(bar + 3 + 0.25 * k, Snare(0.4 + 0.15 * k, rng), 0.45);
+                for (int k = 0; k < 4; ++k) tracks[SnareT].Add(bar + 3 + 0.25 * k, Snare(0.4 + 0.15 * k, rng), 0.7);
         }
         barBeat += BeatsPerBar * static_cast<double>(s.chords.size());
     }

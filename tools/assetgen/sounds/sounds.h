@@ -1,6 +1,7 @@
 // The game's sound effects and title tune, each made by one function of its own.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -71,7 +72,10 @@ void AddTone(Buffer& b, double start, double dur, FreqFn freq, AmpFn amp, double
         const double u = static_cast<double>(i) / n;
         const double p = TwoPi * phase;
         const double v = std::sin(p) + h2 * std::sin(2 * p) + h3 * std::sin(3 * p);
-        b[static_cast<size_t>(first + i)] += static_cast<float>(v * amp(u));
+        // A few samples of fade at either end, whatever the envelope: a tone never starts or
+        // stops on a step.
+        const double edge = std::min(1.0, std::min(i, n - 1 - i) / (0.002 * Rate));
+        b[static_cast<size_t>(first + i)] += static_cast<float>(v * amp(u) * edge);
         phase += freq(u) / Rate;
         phase -= std::floor(phase);
     }
