@@ -28,7 +28,7 @@ Buffer Boing(double length, double fromHz, double toHz, double wobble, double se
                          (1.0 + wobble * std::sin(TwoPi * wobbleRate * t) * std::exp(-t / (length * 0.4)));
         const double p = TwoPi * osc.phase;
         const double tone = std::sin(p) + 0.35 * std::sin(2 * p) + 0.12 * std::sin(3 * p);
-        b[i] = static_cast<float>(tone * AttackDecay(t, 0.004, length * 0.3));
+        b[i] = static_cast<float>(tone * AttackDecay(t, 0.004, length * 0.22));
         osc.Advance(f);
     }
     return b;
@@ -44,6 +44,7 @@ Buffer NoiseBurst(Rng& rng, double length, double centre, double q, double attac
         const double t = Seconds(static_cast<int>(i));
         b[i] = static_cast<float>(bp.Process(static_cast<float>(rng.Noise())) * AttackDecay(t, attack, decay));
     }
+    FadeEdges(b, 0.0005, length * 0.3); // the noise never stops on a step
     return b;
 }
 
@@ -101,7 +102,10 @@ Buffer Saturate(Buffer b, double drive)
 {
     const double peak = Peak(b);
     if (peak <= 0) return b;
-    for (float& s : b) s = static_cast<float>(std::tanh(drive * s / peak) / std::tanh(drive));
+    // The low-pass takes off the fizz the rounding adds above the voice.
+    Biquad lp;
+    lp.SetLowPass(6000, 0.7);
+    for (float& s : b) s = lp.Process(static_cast<float>(std::tanh(drive * s / peak) / std::tanh(drive)));
     return b;
 }
 
