@@ -124,8 +124,12 @@ void TOggPlayer::Tick()
         return;
     stream_->SetFollowOn(FollowingFile());
     stream_->Pump();
-    if (stream_->Failed() && Current >= 0 && Current < static_cast<int32_t>(Playlist.size()))
-        Playlist[Current]->Bad = true;
+    if (stream_->Failed()) {
+        for (auto& track : Playlist) {
+            if (LocalDataPath(track->FileName) == stream_->FailedPath())
+                track->Bad = true;
+        }
+    }
     // The end test, once per tick.
     if (stream_->PassEnded())
         Next();

@@ -157,13 +157,12 @@ bool TMusicStream::Fill(uint32_t buffer)
         if (got == OV_HOLE && ++holes < MaxHoles)
             continue;
         if (got < 0) {
-            failed_ = true;
-            finished_ = true;
+            Fail();
             break;
         }
         if (got == 0) {
             if (segmentDecoded_ == 0)
-                failed_ = true; // a file with headers and no sound
+                Fail(); // a file with headers and no sound
             if (!OpenFollowOn(static_cast<int64_t>(filled / frameBytes))) {
                 finished_ = true;
                 break;
@@ -174,8 +173,7 @@ bool TMusicStream::Fill(uint32_t buffer)
         vorbis_info* info = ov_info(&decoder_->file, -1);
         if (!info || info->channels != channels_ || info->rate != rate_) {
             // A chained file that changes its layout midway: keep what came before.
-            failed_ = true;
-            finished_ = true;
+            Fail();
             break;
         }
         filled += static_cast<size_t>(got);
@@ -190,6 +188,14 @@ bool TMusicStream::Fill(uint32_t buffer)
     queued_.emplace_back(buffer, frames);
     decodedFrames_ += frames;
     return true;
+}
+
+void TMusicStream::Fail()
+{
+    failed_ = true;
+    finished_ = true;
+    if (!segments_.empty())
+        failedPath_ = segments_.back().path;
 }
 
 void TMusicStream::Pump()

@@ -46,6 +46,8 @@ public:
     bool Advance(const std::string& path);
     // Decoding stopped on an error (or a pass gave no sound at all); what was queued still plays.
     bool Failed() const { return failed_; }
+    // The file whose decoding failed ("" when none): the current pass's or a follow-on's.
+    const std::string& FailedPath() const { return failedPath_; }
     // Nothing left to decode and nothing left queued.
     bool Drained() const;
 
@@ -58,6 +60,7 @@ private:
     };
 
     bool Fill(uint32_t buffer);
+    void Fail();
     // pendingFrames: decoded into the buffer being filled, not yet counted in decodedFrames_.
     bool OpenFollowOn(int64_t pendingFrames);
     int64_t PlayedFrames() const;
@@ -66,6 +69,7 @@ private:
     std::deque<TSegment> segments_;
     std::deque<std::pair<uint32_t, int64_t>> queued_; // buffer, frames, oldest first
     std::string followOn_;
+    std::string failedPath_;
     uint32_t source_ = 0;
     uint32_t buffers_[BufferCount] = {};
     int rate_ = 0;
