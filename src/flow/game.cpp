@@ -5,10 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-#if __has_include("audio/oggplayer.h")
 #include "audio/oggplayer.h"
-#define QB_HAVE_OGG 1
-#endif
 #include "audio/sounds.h"
 #include "config/config.h"
 #include "flow/particles.h"
@@ -74,10 +71,8 @@ void ClearWorld()
 
 void TGra::NewGame(int frogCount)
 {
-#ifdef QB_HAVE_OGG
     if (OggPlayer)
         OggPlayer->Stop();
-#endif
     FrogCount = frogCount;
     Slots.assign(static_cast<size_t>(std::max(frogCount, 0)), TFrogSlot{});
     for (int i = 0; i < FrogCount; ++i) {
@@ -168,14 +163,7 @@ void TGra::StartNextLevel()
     Goal = static_cast<uint8_t>(RoundEven(2.0 * Level / 3.0 + 1) % 2);
     FrogsCollision = ReadBoolean("FrogsCollision", true);
 
-    if (Goal == 1) {
-        FliesLeft = RoundEven(MaxFlies * 1.5 + Level);
-        FliesLeft = std::min(FliesLeft, MaxFlies + 30);
-        if (FrogCount >= 3)
-            FliesLeft = RoundEven(static_cast<double>(FliesLeft) * FrogCount / 3.0);
-    } else {
-        FliesLeft = 0;
-    }
+    FliesLeft = Goal == 1 ? EatAllFlyCount(MaxFlies, Level, FrogCount) : 0;
     FlySpeed = std::min((Level - 1) * 0.2 + 0.4, 10.0);
 
     ShowMessages({MakeLine(Format("LEVEL %d", Level), 1, 1, 1, 1),
@@ -185,6 +173,14 @@ void TGra::StartNextLevel()
     if (Niebo->Weather == 1)
         PlaySample(SndRain, false, 0, 0, 0, 0);
     LevelFinished = false;
+}
+
+int32_t TGra::EatAllFlyCount(int32_t maxFlies, int32_t level, int32_t frogCount)
+{
+    int32_t count = std::min(RoundEven(maxFlies * 1.5 + level), maxFlies + 30);
+    if (frogCount >= 3)
+        count = RoundEven(static_cast<double>(count) * frogCount / 3.0);
+    return count;
 }
 
 void TGra::FinishLevel()

@@ -37,6 +37,9 @@ public:
     void SpawnRain();
     void ShowMessages(const std::vector<TTxtLinia>& lines);
     static TTxtLinia MakeLine(const std::string& text, float r, float g, float b, float a);
+    // Flies to release on an eat-all-flies level: MaxFlies x 1.5 + level, rounded half to
+    // even, at most MaxFlies + 30, then scaled by frogs / 3 for three frogs or more.
+    static int32_t EatAllFlyCount(int32_t maxFlies, int32_t level, int32_t frogCount);
 
     bool Running = false;
     int32_t FrogCount = 0;

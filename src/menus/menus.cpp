@@ -5,10 +5,7 @@
 #include <cstring>
 #include <string>
 
-#if __has_include("audio/oggplayer.h")
 #include "audio/oggplayer.h"
-#define QB_HAVE_OGG 1
-#endif
 #include "audio/sounds.h"
 #include "config/config.h"
 #include "flow/game.h"
@@ -70,15 +67,6 @@ std::string Format(const char* format, const std::string& s)
     return buf;
 }
 
-// 18 characters, "#" for each step the volume has reached.
-std::string VolumeBar(int32_t volume)
-{
-    std::string bar;
-    for (int i = 1; i <= 18; ++i)
-        bar += volume >= i * 25.0 / 19.0 ? '#' : '-';
-    return bar;
-}
-
 void ChangeVolume(const char* key, int delta, bool sample)
 {
     int32_t v = GetInt("Sound", key, MaxVolume) + delta;
@@ -106,6 +94,14 @@ void DrawLine(int index, int item, const std::string& text, double x, double y, 
 
 } // namespace
 
+std::string VolumeBar(int32_t volume)
+{
+    std::string bar;
+    for (int i = 1; i <= 18; ++i)
+        bar += volume >= i * 25.0 / 19.0 ? '#' : '-';
+    return bar;
+}
+
 TWinieta::TWinieta()
 {
     Item = 0;
@@ -119,13 +115,11 @@ void TWinieta::ShowTitle(bool startMusic)
     CreditTimer = 0;
     CreditPair = 0;
     if (startMusic) {
-#ifdef QB_HAVE_OGG
         if (OggPlayer) {
             OggPlayer->Clear();
             OggPlayer->Add("data/muzyka1.ogg");
             OggPlayer->Play();
         }
-#endif
         ApplyVolumes();
     }
     Screen = 0;

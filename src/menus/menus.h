@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class TWinieta {
 public:
@@ -19,6 +20,9 @@ public:
     int32_t CreditPair = 0;
     int32_t CreditTimer = 0;
 };
+
+// The options' volume bar: 18 characters, "#" for every step of 25 / 19 the volume reaches.
+std::string VolumeBar(int32_t volume);
 
 extern int32_t MenuLastItem[4];
 extern TWinieta* Winieta;
