@@ -1,4 +1,4 @@
-#include "common/tga.h"
+#include "tga.h"
 
 #include <fstream>
 #include <stdexcept>

@@ -172,7 +172,7 @@ const std::vector<Entry>& Glyphs()
         {41, "M 0 0 L 0.5 1 L 1 0 M 0.2 0.38 L 0.8 0.38" + Ogonek},
         {42, Marked + P_C + Acute},
         {43, P_E + Ogonek},
-        {44, P_L + " M -0.08 0.36 L 0.45 0.66"},
+        {44, P_L + " M 0 0.38 L 0.48 0.68"},
         {45, Marked + P_N + Acute},
         {46, Marked + P_O + Acute},
         {47, Marked + P_S + Acute},
