@@ -371,7 +371,7 @@ tga::Image DrawIcons()
     for (int k = 0; k < 4; ++k)
         PaintSnowflake(c, cell(13 + k), k);
     // 17: a raindrop, a thin streak fading at both ends, densest low down.
-    c.Fill(cell(17), Lo, Hi, [](Vec p) { return SdTaper(p, {0.5f, 0.93f}, {0.5f, 0.09f}, 0.022f, 0.05f); },
+    c.Fill(cell(17), Lo, Hi, [](Vec p) { return SdTaper(p, {0.5f, 0.93f}, {0.5f, 0.09f}, 0.03f, 0.07f); },
            [](Vec p) { return Grey(1, Smooth(0.92f, 0.45f, p.y) * Smooth(0.05f, 0.25f, p.y)); });
     // 18: a water drop, round head at the bottom, tail thinning upwards.
     c.Fill(cell(18), Lo, Hi, [](Vec p) {
