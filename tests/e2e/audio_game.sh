@@ -1,0 +1,91 @@
+#!/bin/bash
+# qbgame with OpenAL Soft writing its mix to a WAV file: the title music plays, a game started
+# from the title menu sounds (frogs, ambience), nothing clips, and the recording lasts as long
+# as the run. Usage: audio_game.sh <build dir> [seconds of game] [where to keep the recording]
+set -u
+BUILD_DIR=$(cd "${1:?usage: audio_game.sh <build dir> [seconds] [keep.wav]}" && pwd)
+GAME_SECONDS=${2:-20}
+KEEP=${3:-}
+GAME="$BUILD_DIR/qbgame"
+[ -x "$GAME" ] || { echo "no qbgame in $BUILD_DIR"; exit 1; }
+for tool in xdotool sox Xvfb; do
+    command -v $tool >/dev/null || { echo "$tool is missing"; exit 1; }
+done
+
+WORK=$(mktemp -d)
+OWN_XVFB=
+GAME_PID=
+cleanup() {
+    [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null && wait "$GAME_PID" 2>/dev/null
+    [ -n "$OWN_XVFB" ] && kill "$OWN_XVFB" 2>/dev/null && wait "$OWN_XVFB" 2>/dev/null
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+if [ -z "${DISPLAY:-}" ]; then
+    exec 3<> "$WORK/displayfd"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+    OWN_XVFB=$!
+    for _ in $(seq 50); do
+        [ -s "$WORK/displayfd" ] && break
+        sleep 0.1
+    done
+    export DISPLAY=":$(head -n1 "$WORK/displayfd")"
+fi
+
+# OpenAL Soft's wave back end mixes in real time into a float WAV file.
+REC="$WORK/mix.wav"
+printf '[general]\ndrivers=wave\n[wave]\nfile=%s\n' "$REC" > "$WORK/alsoft.conf"
+export ALSOFT_CONF="$WORK/alsoft.conf"
+unset ALSOFT_DRIVERS
+export XDG_CONFIG_HOME="$WORK/config"
+mkdir -p "$XDG_CONFIG_HOME"
+
+now() { date +%s.%N; }
+minus() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a - b }'; }
+START=$(now)
+timeout -k 2 $((GAME_SECONDS + 60)) "$GAME" >"$WORK/game.log" 2>&1 &
+GAME_PID=$!
+WIN=
+for _ in $(seq 150); do
+    WIN=$(xdotool search --name '^Quonbrel Vesk$' 2>/dev/null | head -n1)
+    [ -n "$WIN" ] && break
+    sleep 0.1
+done
+[ -n "$WIN" ] || fail "the game's window did not appear"
+sleep 4                                   # the title music
+TITLE_END=$(minus "$(now)" "$START")
+xdotool key --delay 150 105               # right Ctrl: "START NEW GAME"
+GAME_FROM=$(minus "$(now)" "$START")
+for _ in $(seq $((GAME_SECONDS / 2))); do
+    sleep 1.5
+    xdotool key --delay 120 Up            # player 1's frog jumps
+done
+kill -TERM "$GAME_PID"
+wait "$GAME_PID"
+GAME_PID=
+RUN=$(minus "$(now)" "$START")
+
+[ -s "$REC" ] || fail "no recording"
+LENGTH=$(soxi -D "$REC" 2>/dev/null)
+level() { # RMS level in dB of [from, from + length) seconds
+    sox "$REC" -n trim "$1" "$2" stats 2>&1 | awk '/^RMS lev dB/ {print $4}'
+}
+PEAK=$(sox "$REC" -n stats 2>&1 | awk '/^Pk lev dB/ {print $4}')
+MUSIC=$(level 1 2)
+PLAY=$(level "$(minus "$GAME_FROM" -2)" "$((GAME_SECONDS - 4))")
+echo "run ${RUN}s, recorded ${LENGTH}s; title music ${MUSIC} dB RMS, game ${PLAY} dB RMS, peak ${PEAK} dB"
+
+awk -v l="$LENGTH" -v r="$RUN" 'BEGIN { exit !(l > r - 8 && l < r + 1) }' || fail "recorded ${LENGTH}s of a ${RUN}s run"
+awk -v m="$MUSIC" 'BEGIN { exit !(m > -35) }' || fail "the title music is missing (${MUSIC} dB)"
+awk -v p="$PLAY" 'BEGIN { exit !(p > -45) }' || fail "the game is silent (${PLAY} dB)"
+awk -v p="$PEAK" 'BEGIN { exit !(p < 0) }' || fail "the mix clips (peak ${PEAK} dB)"
+if [ -n "$KEEP" ]; then
+    cp "$REC" "$KEEP"
+    echo "title music to ${TITLE_END}s, game from ${GAME_FROM}s" > "$KEEP.txt"
+fi
+echo "PASS"
