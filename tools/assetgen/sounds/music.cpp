@@ -16,6 +16,9 @@ namespace {
 constexpr double Bpm = 120;
 constexpr int SamplesPerBeat = 22050; // exact at 120 bpm: every bar starts on a whole sample
 constexpr int BeatsPerBar = 4;
+// Everything sounds this many samples after the top of the file, so the loop turns over in
+// the lull just before a downbeat rather than on the drum hit itself.
+constexpr size_t LeadIn = 1764;
 
 struct Note {
     double beat;   // start, in beats from the top of the loop
@@ -225,7 +228,7 @@ struct Track {
     void Add(double beat, const Buffer& note, double gain)
     {
         const size_t n = samples.size();
-        const size_t start = static_cast<size_t>(std::lround(beat * SamplesPerBeat)) % n;
+        const size_t start = (static_cast<size_t>(std::lround(beat * SamplesPerBeat)) + LeadIn) % n;
         for (size_t i = 0; i < note.size(); ++i) samples[(start + i) % n] += static_cast<float>(note[i] * gain);
     }
 };
@@ -300,6 +303,7 @@ std::vector<float> ComposeTitleTune()
             const Chord& ch = s.chords[bi];
             const double bar = barBeat + BeatsPerBar * static_cast<double>(bi);
             const bool lastBar = bi + 1 == s.chords.size();
+            const bool endOfLoop = lastBar && si + 1 == form.size();
 
             // Marimba arpeggio in eighths (not under the bridge, where it carries the tune).
             if (s.part != Part::Bridge && !(s.part == Part::Verse && si == 1)) {
@@ -341,13 +345,15 @@ std::vector<float> ComposeTitleTune()
                 tracks[SnareT].Add(bar + 3, Snare(s.part == Part::Intro ? 0.6 : 1.0, rng), 0.85);
             }
             for (int e = 0; e < 8; ++e) {
-                const bool open = e == 7 && !quiet;
+                const bool open = e == 7 && !quiet && !endOfLoop;
                 tracks[HatT].Add(bar + 0.5 * e, Hat(e % 2 ? 0.9 : 0.6, open ? 0.09 : 0.025, 7000, rng), 0.28);
                 if (full) tracks[HatT].Add(bar + 0.5 * e + 0.25, Hat(0.35, 0.03, 4500, rng), 0.25);
             }
             // A snare run into the next section.
+            // (Into the top of the loop it stops a sixteenth early, to leave the seam quiet.)
             if (lastBar && !quiet)
-                for (int k = 0; k < 4; ++k) tracks[SnareT].Add(bar + 3 + 0.25 * k, Snare(0.4 + 0.15 * k, rng), 0.7);
+                for (int k = 0; k < (endOfLoop ? 3 : 4); ++k)
+                    tracks[SnareT].Add(bar + 3 + 0.25 * k, Snare(0.4 + 0.15 * k, rng), 0.7);
         }
         barBeat += BeatsPerBar * static_cast<double>(s.chords.size());
     }
@@ -373,10 +379,25 @@ std::vector<float> ComposeTitleTune()
         right[i] += revR.Process(send[i]);
     }
 
+    // Take out any slow drift (the kick's sweep is lopsided) so the sides can cross zero
+    // together; the filter runs over the loop's last second first so the loop stays whole.
+    for (std::vector<float>* side : {&left, &right}) {
+        std::vector<float>& x = *side;
+        const double r = 1.0 - TwoPi * 20.0 / Rate;
+        double px = 0, py = 0;
+        for (size_t i = loop - Rate; i < loop; ++i) { py = x[i] - px + r * py; px = x[i]; }
+        for (size_t i = 0; i < loop; ++i) {
+            const double y = x[i] - px + r * py;
+            px = x[i];
+            py = y;
+            x[i] = static_cast<float>(y);
+        }
+    }
+
     // Turn the loop to a point near the top where both sides are close to zero.
     size_t best = 0;
     double bestScore = 1e9;
-    for (size_t i = 0; i < static_cast<size_t>(Samples(0.003)); ++i) {
+    for (size_t i = 0; i < LeadIn; ++i) {
         const size_t p = (i + loop - 1) % loop;
         const double score = std::fabs(left[i]) + std::fabs(right[i]) + std::fabs(left[p]) + std::fabs(right[p]);
         if (score < bestScore) { bestScore = score; best = i; }
