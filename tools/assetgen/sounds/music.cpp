@@ -88,6 +88,16 @@ std::vector<Section> Form()
     };
 }
 
+// The note two steps down the C major scale (a third below), for a harmony line.
+int ThirdBelow(int midi)
+{
+    static const int scale[] = {0, 2, 4, 5, 7, 9, 11};
+    const int octave = midi / 12, pc = midi % 12;
+    for (int i = 0; i < 7; ++i)
+        if (scale[i] == pc) return octave * 12 + scale[(i + 5) % 7] - (i < 2 ? 12 : 0);
+    return midi - 3; // not in the scale: a minor third
+}
+
 // Puts pitch class `pc` into [low, low + 12).
 int Place(int pc, int low) { return low + ((pc - low) % 12 + 12) % 12; }
 
@@ -282,6 +292,10 @@ std::vector<float> ComposeTitleTune()
     };
     Rng rng(4242);
 
+    size_t lastVerse = 0;
+    for (size_t si = 0; si < form.size(); ++si)
+        if (form[si].part == Part::Verse) lastVerse = si;
+
     double barBeat = 0;
     for (size_t si = 0; si < form.size(); ++si) {
         const Section& s = form[si];
@@ -297,6 +311,9 @@ std::vector<float> ComposeTitleTune()
                 tracks[Lead].Add(n.beat, Pluck(Hz(n.midi), secs, 1.0, rng), 2.0);
             else
                 tracks[Lead].Add(n.beat, Flute(Hz(n.midi), secs, 1.0, rng), 0.5);
+            // The last verse gets a marimba a third below the flute.
+            if (s.part == Part::Verse && si == lastVerse)
+                tracks[Mallet].Add(n.beat, Marimba(Hz(ThirdBelow(n.midi)), 0.7, rng), 0.45);
         }
 
         for (size_t bi = 0; bi < s.chords.size(); ++bi) {
@@ -306,7 +323,7 @@ std::vector<float> ComposeTitleTune()
             const bool endOfLoop = lastBar && si + 1 == form.size();
 
             // Marimba arpeggio in eighths (not under the bridge, where it carries the tune).
-            if (s.part != Part::Bridge && !(s.part == Part::Verse && si == 1)) {
+            if (s.part != Part::Bridge && !(s.part == Part::Verse && (si == 1 || si == lastVerse))) {
                 static const int pattern[] = {0, 2, 1, 2, 3, 2, 1, 2};
                 const int low = s.part == Part::Verse ? 60 : 64;
                 for (int e = 0; e < 8; ++e) {
