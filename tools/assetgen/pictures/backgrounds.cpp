@@ -256,8 +256,11 @@ void DrawTree(Painter& p, const Tree& t, Season s, const Palette& pal)
         if (t.kind == Kind::Poplar || t.kind == Kind::Willow)
             tones = {Rgb(0x9a7a1a), Rgb(0xd0a82a), Rgb(0xf0cc48), Rgb(0xf8e080)};
     }
-    if (s == Season::Spring && t.kind == Kind::Fruit)
-        tones = {Rgb(0xc8a0b0), Rgb(0xf0c8d8), Rgb(0xfce4ec), Rgb(0xffffff)};
+    // Fruit trees and some of the distant trees are in blossom in spring.
+    const bool blossom = s == Season::Spring && (t.kind == Kind::Fruit || (t.kind == Kind::Broadleaf && t.seed % 3 == 0));
+    if (blossom)
+        tones = t.seed % 3 == 0 ? std::vector<Color>{Rgb(0xb8a8b0), Rgb(0xe4dce0), Rgb(0xf6f2f4), Rgb(0xffffff)}
+                                : std::vector<Color>{Rgb(0xc8a0b0), Rgb(0xf0c8d8), Rgb(0xfce4ec), Rgb(0xffffff)};
 
     const float rx = t.width * 0.5f;
     const float ry = t.kind == Kind::Poplar ? t.height * 0.42f : (t.height - (crownY - base)) * 0.95f + t.height * 0.12f;
@@ -281,7 +284,7 @@ void DrawTree(Painter& p, const Tree& t, Season s, const Palette& pal)
         return;
     }
     Crown(p, rng, centre, rx, ry, tones, t.seed, blobs);
-    if (s == Season::Spring && t.kind != Kind::Fruit) {
+    if (s == Season::Spring && !blossom) {
         // Blossom and catkins dotted over the fresh leaves.
         for (int i = 0; i < static_cast<int>(rx * ry / 40); ++i) {
             const float a = rng.Range(0, 2 * Pi), r = std::sqrt(rng.Uniform()) * 0.9f;

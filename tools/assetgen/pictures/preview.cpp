@@ -317,7 +317,7 @@ tga::Image Compose(const Sheets& t, Season season, Screen s)
     DrawPadAt(s, t, 700, 130, false, Scaled(pad, 1.15f));
     DrawFrog(s, t, 150, 87.5f, 1, green, false, {}, false);
     DrawFrog(s, t, 430, 87.5f, 1, pink, true, {480, 150}, false);
-    DrawFrog(s, t, 700, 87.5f, -1, {0.95f, 0.8f, 0.1f, 1}, false, {}, true);
+    DrawFrog(s, t, 655, 87.5f, -1, {0.95f, 0.8f, 0.1f, 1}, false, {}, true);
     DrawFrog(s, t, 300, 190, 1, {0.2f, 0.5f, 1.0f, 1}, false, {}, false);
     DrawFly(s, t, 480, 150, 200, 5, 0.3f);
     DrawFly(s, t, 250, 300, 60, 4, 2.0f);
@@ -369,9 +369,12 @@ void WritePreviews(const std::map<std::string, tga::Image>& pictures, const std:
                  Texture(get("zaba.tga")),  Texture(get("lisc2.tga")),  Texture(get(seasons[i].second))};
         tga::Write(outFolder + "/" + names[i], Compose(t, seasons[i].first, Screen(0, 0, 2, 2 * ScreenW, 2 * ScreenH)), 24,
                    tga::Encoding::Raw);
-        if (i == 0)
+        if (i == 0) {
             tga::Write(outFolder + "/preview_closeup.tga", Compose(t, seasons[i].first, Screen(385, 62, 8, 1280, 800)), 24,
                        tga::Encoding::Raw);
+            tga::Write(outFolder + "/preview_closeup2.tga", Compose(t, seasons[i].first, Screen(530, 55, 8, 1280, 800)), 24,
+                       tga::Encoding::Raw);
+        }
     }
 }
 

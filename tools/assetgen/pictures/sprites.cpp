@@ -213,8 +213,8 @@ void PaintMarker(Canvas& c, const Frame& f)
     });
     // Eyes only, kept soft: stretched along a thigh they must read as markings, not as a face.
     for (Vec e : {eyeL, eyeR}) {
-        c.FillColor(f, Lo, Hi, [&](Vec p) { return SdCircle(p, e, 0.09f); }, Grey(1.0f));
-        c.FillColor(f, Lo, Hi, [&](Vec p) { return SdEllipse(p, e + Vec{0, -0.01f}, 0.055f, 0.036f); }, Grey(0.5f));
+        c.FillColor(f, Lo, Hi, [&](Vec p) { return SdCircle(p, e, 0.09f); }, Grey(0.97f));
+        c.FillColor(f, Lo, Hi, [&](Vec p) { return SdEllipse(p, e + Vec{0, -0.01f}, 0.05f, 0.032f); }, Grey(0.62f));
     }
 }
 
