@@ -25,13 +25,14 @@ struct Texture {
     };
     std::vector<Level> Levels;
 
-    explicit Texture(const tga::Image& image)
+    // The font is never minified through mipmaps in the game: it keeps only its full size.
+    explicit Texture(const tga::Image& image, bool mipmaps = true)
     {
         Level l{image.Width, image.Height, std::vector<float>(image.Rgba.size())};
         for (size_t i = 0; i < image.Rgba.size(); ++i)
             l.Px[i] = image.Rgba[i] / 255.0f;
         Levels.push_back(std::move(l));
-        while (Levels.back().W > 1 && Levels.back().H > 1) {
+        while (mipmaps && Levels.back().W > 1 && Levels.back().H > 1) {
             const Level& s = Levels.back();
             Level d{s.W / 2, s.H / 2, std::vector<float>(static_cast<size_t>(s.W / 2) * (s.H / 2) * 4)};
             for (int y = 0; y < d.H; ++y)
@@ -365,12 +366,16 @@ void WritePreviews(const std::map<std::string, tga::Image>& pictures, const std:
                                                       {Season::Spring, "tlo2wiosna.tga"}};
     const char* names[] = {"preview_summer.tga", "preview_autumn.tga", "preview_winter.tga", "preview_spring.tga"};
     for (int i = 0; i < 4; ++i) {
-        Sheets t{Texture(get("font.tga")), Texture(get("ikonki.tga")), Texture(get("ripple.tga")),
+        Sheets t{Texture(get("font.tga"), false), Texture(get("ikonki.tga")), Texture(get("ripple.tga")),
                  Texture(get("zaba.tga")),  Texture(get("lisc2.tga")),  Texture(get(seasons[i].second))};
         tga::Write(outFolder + "/" + names[i], Compose(t, seasons[i].first, Screen(0, 0, 2, 2 * ScreenW, 2 * ScreenH)), 24,
                    tga::Encoding::Raw);
         if (i == 0) {
             tga::Write(outFolder + "/preview_closeup.tga", Compose(t, seasons[i].first, Screen(385, 62, 8, 1280, 800)), 24,
+                       tga::Encoding::Raw);
+            // One pixel per unit, a little smaller than the default 800 x 600 window: the smallest
+            // text must stay legible there.
+            tga::Write(outFolder + "/preview_small.tga", Compose(t, seasons[i].first, Screen(0, 0, 1, ScreenW, ScreenH)), 24,
                        tga::Encoding::Raw);
             tga::Write(outFolder + "/preview_closeup2.tga", Compose(t, seasons[i].first, Screen(530, 55, 8, 1280, 800)), 24,
                        tga::Encoding::Raw);
