@@ -273,8 +273,10 @@ void TZaba::Update()
         if (!IsAboveFloor(X, Y)) {
             if (Y >= WaterLine - Size / 2)
                 State = Standing;
-            else
+            else if (IsOverPad(X))
                 VY = 0; // under a pad too deep to climb out: swim on beneath it
+            else
+                VY = std::max(VY, 0.0); // the pond's bottom stops the sinking, not the rising
         }
     } else if (Y < WaterLine) {
         EnterWater();
@@ -287,10 +289,19 @@ void TZaba::Update()
         VY += -0.15;
     }
 
-    if (X < -SideLimit)
+    // A swimming frog sets its VX from its facing every tick, so in the water the limit turns
+    // the frog round; otherwise a frog that came up on the far side of a pad would swim away
+    // for good.
+    if (X < -SideLimit) {
         VX = std::fabs(VX);
-    if (X > PlayWidth + SideLimit)
+        if (State == Swimming)
+            Facing = 1;
+    }
+    if (X > PlayWidth + SideLimit) {
         VX = -std::fabs(VX);
+        if (State == Swimming)
+            Facing = -1;
+    }
 
     if (State != Swimming) {
         const double feet = Y - Size / 2;

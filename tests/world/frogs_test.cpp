@@ -209,6 +209,41 @@ TEST_F(Frogs, SwimmingFrogBobsAndClimbsOutOrSwimsUnderADeepPad)
     EXPECT_EQ(shallow.VX, 0);
 }
 
+TEST_F(Frogs, TheBottomStopsASinkingFrogWithoutHoldingItDown)
+{
+    Gra->FrogsCollision = false;
+    TZaba& f = AddFrog(400, 60, ComputerSlot(0), 1);
+    f.State = Airborne;
+    f.VY = -12; // a dive from high up
+    double lowest = 1e9;
+    for (int t = 0; t < 300; ++t) {
+        f.Update();
+        lowest = std::min(lowest, f.Y);
+        ASSERT_EQ(f.State, Swimming);
+    }
+    EXPECT_LT(lowest, -1);
+    EXPECT_GT(lowest, -15);
+    EXPECT_GT(f.Y, 60); // back up at the water line, not stuck on the bottom
+}
+
+TEST_F(Frogs, SideLimitsTurnASwimmingFrogRound)
+{
+    Gra->FrogsCollision = false;
+    for (int facing : {1, -1}) {
+        Zaby.clear();
+        TZaba& f = AddFrog(facing > 0 ? 816 + 110 : -110, 80, ComputerSlot(0), facing);
+        f.State = Swimming;
+        double farthest = 0;
+        for (int t = 0; t < 60; ++t) {
+            f.Update();
+            farthest = std::max(farthest, facing > 0 ? f.X - 816 : -f.X);
+        }
+        EXPECT_EQ(f.Facing, -facing);
+        EXPECT_LE(farthest, 121.5);
+        EXPECT_LT(facing > 0 ? f.X - 816 : -f.X, 90);
+    }
+}
+
 TEST_F(Frogs, BuoyancyKeepsASwimmingFrogNearTheWaterLine)
 {
     Gra->FrogsCollision = false;
