@@ -66,6 +66,10 @@ bool SoundOpenDevice(std::string& error)
     } else {
         s.device = alcOpenDevice(nullptr);
         s.loopback = false;
+        // A pond full of frogs over rain and ambience can sum past full scale: OpenAL Soft's
+        // limiter then turns the peaks down instead of clipping them. (Tests mix without it,
+        // so their levels stay exactly linear.)
+        attributes = {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
     }
     if (!s.device) {
         error = AlcErrorText(nullptr);
