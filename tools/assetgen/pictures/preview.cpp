@@ -217,7 +217,8 @@ void Print(Screen& s, const Sheets& t, const std::string& text, int align, float
 }
 
 // A frog as the game draws it, with its legs in the standing pose.
-void DrawFrog(Screen& s, const Sheets& t, float X, float Y, int facing, Color colour, bool tongue, Vec fly, bool blink)
+void DrawFrog(Screen& s, const Sheets& t, float X, float Y, int facing, Color colour, bool tongue, Vec fly, bool blink,
+              bool stretched = false)
 {
     const float size = 15;
     if (Y >= 80) {
@@ -243,8 +244,12 @@ void DrawFrog(Screen& s, const Sheets& t, float X, float Y, int facing, Color co
         float length, angle, half;
         int frame;
     };
-    const BoneDef hind[3] = {{size, 285, 3.0f, 4}, {size, 125, 2.0f, 5}, {size * 0.6f, 255, 1.5f, 6}};
-    const BoneDef front[2] = {{size * 0.3f, 210, 1.4f, 7}, {size * 0.4f, 220, 2.0f, 8}};
+    // Standing: the rest angles; high in a jump: the stretch angles.
+    const BoneDef hind[3] = {{size, stretched ? 180.0f : 285.0f, 3.0f, 4},
+                             {size, stretched ? 170.0f : 125.0f, 2.0f, 5},
+                             {size * 0.6f, stretched ? 200.0f : 255.0f, 1.5f, 6}};
+    const BoneDef front[2] = {{size * 0.3f, stretched ? 250.0f : 210.0f, 1.4f, 7},
+                              {size * 0.4f, stretched ? 300.0f : 220.0f, 2.0f, 8}};
     auto leg = [&](const BoneDef* bones, int count, Vec start, float shade) {
         for (int i = 0; i < count; ++i) {
             const float a = bones[i].angle * Pi / 180;
@@ -319,7 +324,7 @@ tga::Image Compose(const Sheets& t, Season season, Screen s)
     DrawFrog(s, t, 150, 87.5f, 1, green, false, {}, false);
     DrawFrog(s, t, 430, 87.5f, 1, pink, true, {480, 150}, false);
     DrawFrog(s, t, 655, 87.5f, -1, {0.95f, 0.8f, 0.1f, 1}, false, {}, true);
-    DrawFrog(s, t, 300, 190, 1, {0.2f, 0.5f, 1.0f, 1}, false, {}, false);
+    DrawFrog(s, t, 300, 190, 1, {0.2f, 0.5f, 1.0f, 1}, false, {}, false, true);
     DrawFly(s, t, 480, 150, 200, 5, 0.3f);
     DrawFly(s, t, 250, 300, 60, 4, 2.0f);
     DrawFly(s, t, 640, 260, 300, 7, 4.0f);

@@ -197,24 +197,21 @@ void PaintFoot(Canvas& c, const Frame& f, float aspect, int digits, float palmAt
     });
 }
 
-// The off-field marker: a small frog face seen from the front, symmetric. It also serves the
-// thigh, so its outline is a plump rounded band when stretched.
+// The off-field marker: a small frog face seen from the front, symmetric. The same cell is the
+// thigh, stretched along the bone with its top at the hip, so the face keeps a plain rounded
+// outline and soft eyes that pass for markings on a leg.
 void PaintMarker(Canvas& c, const Frame& f)
 {
-    const Vec eyeL{0.30f, 0.70f}, eyeR{0.70f, 0.70f};
-    auto head = [&](Vec p) {
-        float d = SdEllipse(p, {0.5f, 0.43f}, 0.40f, 0.34f);
-        d = SmoothUnion(d, SdCircle(p, eyeL, 0.16f), 0.08f);
-        return SmoothUnion(d, SdCircle(p, eyeR, 0.16f), 0.08f);
-    };
+    const Vec eyeL{0.33f, 0.62f}, eyeR{0.67f, 0.62f};
+    auto head = [](Vec p) { return SdEllipse(p, {0.5f, 0.5f}, 0.44f, 0.42f); };
     c.Fill(f, Lo, Hi, head, [&](Vec p) {
         const float d = head(p);
         return Grey((0.74f + 0.26f * Smooth(0.1f, 0.8f, p.y)) * (1 - 0.4f * Smooth(-0.06f, 0, d)));
     });
-    // Eyes only, kept soft: stretched along a thigh they must read as markings, not as a face.
     for (Vec e : {eyeL, eyeR}) {
-        c.FillColor(f, Lo, Hi, [&](Vec p) { return SdCircle(p, e, 0.09f); }, Grey(0.97f));
-        c.FillColor(f, Lo, Hi, [&](Vec p) { return SdEllipse(p, e + Vec{0, -0.01f}, 0.05f, 0.032f); }, Grey(0.62f));
+        c.Fill(f, Lo, Hi, [&](Vec p) { return SdCircle(p, e, 0.11f); },
+               [&](Vec p) { return Grey(0.6f + 0.4f * Smooth(0.11f, 0.06f, Length(p - e))); });
+        c.FillColor(f, Lo, Hi, [&](Vec p) { return SdEllipse(p, e + Vec{0, -0.01f}, 0.05f, 0.034f); }, Grey(0.55f));
     }
 }
 
