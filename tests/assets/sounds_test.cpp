@@ -275,6 +275,54 @@ TEST_F(SoundFiles, EachKindSoundsInItsOwnRegister)
     }
 }
 
+// Separate bursts of sound: runs of 10 ms blocks above a tenth of the loudest block's level,
+// parted by at least 20 ms below it.
+int CountBursts(const std::vector<float>& s)
+{
+    const size_t block = 441;
+    std::vector<double> levels;
+    for (size_t at = 0; at + block <= s.size(); at += block) {
+        double sum = 0;
+        for (size_t i = at; i < at + block; ++i) sum += static_cast<double>(s[i]) * s[i];
+        levels.push_back(std::sqrt(sum / block));
+    }
+    const double gate = *std::max_element(levels.begin(), levels.end()) / 10;
+    int bursts = 0, quietBlocks = 2;
+    for (double level : levels) {
+        if (level >= gate) {
+            if (quietBlocks >= 2) ++bursts;
+            quietBlocks = 0;
+        } else {
+            ++quietBlocks;
+        }
+    }
+    return bursts;
+}
+
+TEST_F(SoundFiles, CallsHaveTheirNumberOfNotes)
+{
+    const struct { const char* file; int bursts; } calls[] = {
+        {"wrona1.wav", 1}, {"wrona2.wav", 2}, {"wrona3.wav", 3},     // one to three caws
+        {"mlask1.wav", 1}, {"mlask2.wav", 2}, {"mlask3.wav", 3},     // smacks differ in their pops
+        {"ptak2.wav", 4},  {"swierszcz1.wav", 6}, {"zaby3.wav", 5},  // cu-ckoo twice, chirps, "krek"s
+        {"hopgl.wav", 1},  {"splash.wav", 1},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(CountBursts(Get(c.file).samples), c.bursts);
+    }
+}
+
+TEST_F(SoundFiles, SmallHopIsShorterAndSofterThanTheBigJump)
+{
+    const std::vector<float>& hop = Get("hop.wav").samples;
+    const std::vector<float>& big = Get("hopgl.wav").samples;
+    ASSERT_FALSE(hop.empty());
+    ASSERT_FALSE(big.empty());
+    EXPECT_LT(hop.size(), big.size());
+    EXPECT_LT(HeardLevel(hop), HeardLevel(big) * 0.9);
+}
+
 // The title tune, decoded as the game's music player will decode it.
 struct Tune {
     int channels = 0;

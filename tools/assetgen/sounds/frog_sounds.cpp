@@ -114,7 +114,7 @@ Buffer Saturate(Buffer b, double drive)
 Buffer MakeHopBig()
 {
     Buffer b = Boing(0.24, 170, 640, 0.10, 11);
-    AddThud(b, 95, 0.025, 0.5);
+    AddThud(b, 95, 0.025, 0.3);
     Rng rng(12);
     MixInto(b, NoiseBurst(rng, 0.03, 900, 1.2, 0.001, 0.006), 0.0, 0.25);
     return b;

@@ -35,7 +35,7 @@ const std::vector<Recording>& AllRecordings()
 {
     static const std::vector<Recording> table = {
         {"hopgl.wav", Layer::Frog, 1.0, MakeHopBig},
-        {"hop.wav", Layer::Frog, 0.7, MakeHop},
+        {"hop.wav", Layer::Frog, 0.6, MakeHop},
         {"splash.wav", Layer::Frog, 1.0, MakeSplash},
         {"mlask1.wav", Layer::Frog, 0.9, MakeSmack1},
         {"mlask2.wav", Layer::Frog, 0.9, MakeSmack2},
