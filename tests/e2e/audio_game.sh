@@ -76,7 +76,9 @@ level() { # RMS level in dB of [from, from + length) seconds
     sox "$REC" -n trim "$1" "$2" stats 2>&1 | awk '/^RMS lev dB/ {print $4}'
 }
 PEAK=$(sox "$REC" -n stats 2>&1 | awk '/^Pk lev dB/ {print $4}')
-MUSIC=$(level 1 2)
+# The recording begins when the sound device opens, a little after START: measure the music
+# well inside the title screen's last seconds.
+MUSIC=$(level "$(minus "$TITLE_END" 3)" 2.5)
 PLAY=$(level "$(minus "$GAME_FROM" -2)" "$((GAME_SECONDS - 4))")
 echo "run ${RUN}s, recorded ${LENGTH}s; title music ${MUSIC} dB RMS, game ${PLAY} dB RMS, peak ${PEAK} dB"
 
