@@ -141,6 +141,8 @@ int main(int, char**)
     ImGui::DestroyContext();
     SDL_GL_DeleteContext(gl);
     SDL_DestroyWindow(window);
-    SDL_Quit();
+    // No SDL_Quit: Konfig changed no display mode, and the process ends here anyway; SDL_Quit
+    // would unload the X libraries it loaded, and the leak checker of the sanitizer builds
+    // could no longer tell their leftovers from ours.
     return 0;
 }

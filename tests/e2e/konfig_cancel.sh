@@ -24,7 +24,8 @@ cmp -s "$SETTINGS" "$WORK/before.cfg" || fail "Cancel changed the file"
 start_konfig
 page_sound
 click $((PAGE_X + 136 + 12)) $((PAGE_Y + 38 + 14))
-kill -TERM "$KONFIG_PID"
+# To Konfig itself, not to the timeout that runs it.
+kill -TERM "$(pgrep -P "$KONFIG_PID" -x Konfig)"
 wait_exit || fail "Konfig's exit status was not 0 after SIGTERM"
 cmp -s "$SETTINGS" "$WORK/before.cfg" || fail "closing the window changed the file"
 echo "PASS konfig_cancel"
