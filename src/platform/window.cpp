@@ -22,6 +22,12 @@ bool InitVideo()
 {
     if (SDL_WasInit(SDL_INIT_VIDEO))
         return true;
+    // SDL prefers DirectColor visuals (for gamma ramps, which the game never sets); without a
+    // window manager to install their colormap such a window shows black. TrueColor it is.
+    setenv("SDL_VIDEO_X11_NODIRECTCOLOR", "1", 0);
+    // A plain window surface for the splash: SDL would otherwise back it with a GL context of
+    // its own, which takes over as the current one while the textures load.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         return false;
     // Leaving SDL puts the desktop display mode back, also on exits from deep inside start-up.
@@ -132,6 +138,11 @@ TPixelFormatResult TGLWindow::CreateContext()
     return TPixelFormatResult::Ok;
 }
 
+bool TGLWindow::MakeCurrent()
+{
+    return window_ && context_ && SDL_GL_MakeCurrent(Win(window_), static_cast<SDL_GLContext>(context_)) == 0;
+}
+
 void TGLWindow::Swap()
 {
     if (window_ && context_)
@@ -183,7 +194,7 @@ void PostQuitMessage() { quitPosted = true; }
 bool QuitPosted() { return quitPosted; }
 
 namespace {
-void HandleEvent(const SDL_Event& e, const TMessageLoopEvents* events)
+void HandleEvent(const SDL_Event& e, const TMessageLoopEvents* events, Uint32 mainWindowId)
 {
     auto close = [&] {
         if (events && events->Close)
@@ -195,7 +206,8 @@ void HandleEvent(const SDL_Event& e, const TMessageLoopEvents* events)
         close();
         return;
     }
-    if (e.type != SDL_WINDOWEVENT || !events)
+    // Events of other windows (the splash, closed before the loop) are stale here.
+    if (e.type != SDL_WINDOWEVENT || !events || e.window.windowID != mainWindowId)
         return;
     switch (e.window.event) {
     case SDL_WINDOWEVENT_CLOSE:
@@ -235,13 +247,15 @@ void RunMessageLoop(TGLWindow& window, TPowerTimer& timer, const TMessageLoopEve
 {
     if (quitPosted)
         return;
+    window.MakeCurrent();
     window.Show();
     window.EnableVSync();
     const int refresh = window.RefreshRate();
+    const Uint32 mainWindowId = window.Handle() ? SDL_GetWindowID(Win(window.Handle())) : 0;
     while (!quitPosted) {
         SDL_Event e;
         while (!quitPosted && SDL_PollEvent(&e))
-            HandleEvent(e, &events);
+            HandleEvent(e, &events, mainWindowId);
         if (quitPosted)
             break;
         timer.Pass();

@@ -46,6 +46,9 @@ public:
 
     // Creates the rendering context and makes it current.
     TPixelFormatResult CreateContext();
+    // Makes the context current again (closing another SDL window, such as the splash, can
+    // leave buffer swaps going nowhere until it is).
+    bool MakeCurrent();
     void Swap();
     void Show();
     void Raise();
