@@ -188,6 +188,8 @@ void TPageControl::SetActivePage(int index)
     ActivePageIndex = index;
     for (int i = 0; i < static_cast<int>(Pages.size()); ++i)
         Pages[i].Visible = i == index;
+    if (OnChange)
+        OnChange();
 }
 
 void TPageControl::SetTabVisible(int index, bool visible)

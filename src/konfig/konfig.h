@@ -74,7 +74,7 @@ struct TTabSheet {
 struct TPageControl {
     std::vector<TTabSheet> Pages;
     int ActivePageIndex = -1; // -1: no page active
-    // Makes a page active (or none with -1) and shows it alone.
+    // Makes a page active (or none with -1), shows it alone, then tells OnChange.
     void SetActivePage(int index);
     void SetTabVisible(int index, bool visible);
     std::function<void()> OnChange;
@@ -138,7 +138,7 @@ public:
     ~TfrmKonfig();
 
     // The start-up sequence. `window` is the SDL window the program runs in (for the
-    // keyboard); `offeredModes` the system's modes, read by PobierzListeTrybowGraficznych.
+    // keyboard).
     void FormCreate(void* window);
     void PobierzListeTrybowGraficznych();
     void ustawieniadomyslneklawiszy();
