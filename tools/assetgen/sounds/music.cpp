@@ -302,14 +302,16 @@ std::vector<float> ComposeTitleTune()
         const bool full = s.part == Part::Verse || s.part == Part::Bridge;
         const bool quiet = s.part == Part::Breakdown;
 
-        // Lead: the flute sings the verses, the marimba takes the bridge, the string the breakdown.
+        // Lead: the flute sings, but the marimba takes the bridge.
         for (const Note& n : Phrase(s.melody, barBeat, 1.0)) {
             const double secs = BeatSeconds(n.length) * 0.92;
             if (s.part == Part::Bridge)
                 tracks[Lead].Add(n.beat, Marimba(Hz(n.midi), 1.0, rng), 1.0);
-            else if (s.part == Part::Breakdown)
-                tracks[Lead].Add(n.beat, Pluck(Hz(n.midi), secs, 1.0, rng), 2.0);
-            else
+            else if (s.part == Part::Breakdown) {
+                // Long flute notes with a plucked echo an octave up.
+                tracks[Lead].Add(n.beat, Flute(Hz(n.midi), secs, 1.0, rng), 0.45);
+                tracks[Strum].Add(n.beat, Pluck(Hz(n.midi + 12), secs, 1.0, rng), 1.6);
+            } else
                 tracks[Lead].Add(n.beat, Flute(Hz(n.midi), secs, 1.0, rng), 0.5);
             // The last verse gets a marimba a third below the flute.
             if (s.part == Part::Verse && si == lastVerse)
