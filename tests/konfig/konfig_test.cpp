@@ -1,4 +1,5 @@
 #include "konfig/konfig.h"
+#include "konfig/konfig_ui.h"
 
 #include <gtest/gtest.h>
 
@@ -479,6 +480,23 @@ TEST_F(FormTest, RestoreChangesTheButtonsOnlyCancelKeepsTheFileSaveWritesIt)
     again.btnanulujClick();
     EXPECT_TRUE(again.Closed);
     EXPECT_EQ(ReadFile(File()), saved);
+}
+
+// ---- texts on screen ----
+
+TEST(ScreenText, Windows1250BytesBecomeUtf8)
+{
+    const struct {
+        std::string cp1250, utf8;
+    } cases[] = {
+        {"Arrow Up", "Arrow Up"},
+        {KeyName(40), "\xC2\xB4"},                                  // the acute accent
+        {"D\x9Fwi\xEAk", "D\xC5\xBAwi\xC4\x99k"},                   // Dźwięk
+        {"\x80 \xA0\xFF", "\xE2\x82\xAC \xC2\xA0\xCB\x99"},          // euro, no-break space, dot above
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Utf8FromCp1250(c.cp1250), c.utf8) << c.utf8;
 }
 
 } // namespace
