@@ -5,7 +5,6 @@
 // the ground and the reeds change. Colours are daylight colours: the game multiplies the
 // picture by the light of the hour.
 #include <cmath>
-#include <functional>
 #include <vector>
 
 #include "pictures/canvas.h"
@@ -179,7 +178,7 @@ void Crown(Painter& p, Rng& rng, Vec centre, float rx, float ry, const std::vect
     }
 }
 
-void Conifer(Painter& p, Rng& rng, const Tree& t, const Palette& pal, bool snow)
+void Conifer(Painter& p, const Tree& t, const Palette& pal, bool snow)
 {
     const float base = Shore + 6, top = base + t.height;
     p.Limb({t.x, base + t.width * 0.07f}, {t.x, base + t.height * 0.2f}, t.width * 0.07f, t.width * 0.06f, pal.bark);
@@ -210,7 +209,6 @@ void Conifer(Painter& p, Rng& rng, const Tree& t, const Palette& pal, bool snow)
             });
         }
     }
-    (void)rng;
 }
 
 void DrawTree(Painter& p, const Tree& t, Season s, const Palette& pal)
@@ -219,7 +217,7 @@ void DrawTree(Painter& p, const Tree& t, Season s, const Palette& pal)
     const float base = Shore + 6;
     const bool bare = s == Season::Winter && t.kind != Kind::Conifer;
     if (t.kind == Kind::Conifer) {
-        Conifer(p, rng, t, pal, s == Season::Winter);
+        Conifer(p, t, pal, s == Season::Winter);
         return;
     }
     if (bare || (t.kind == Kind::Willow && s == Season::Winter)) {
@@ -235,7 +233,6 @@ void DrawTree(Painter& p, const Tree& t, Season s, const Palette& pal)
         if (t.kind == Kind::Willow)
             for (const Vec& tip : tips)
                 p.Limb(tip, tip + Vec{rng.Range(-2, 2), -rng.Range(25, 60)}, 0.6f, 0.35f, Rgb(0xa08a48));
-        // Snow on the ground at the foot of the tree.
         return;
     }
 

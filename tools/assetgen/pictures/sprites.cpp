@@ -133,11 +133,6 @@ void PaintEyelid(Canvas& c, const Frame& f)
 // it the bone's drawn length; the end nearer the body is at the top. Shapes are laid out in
 // "q space", where one unit is the band's width in both directions, so the rounded ends stay
 // round after stretching. aspect = band width / drawn length.
-struct Bone {
-    float Aspect;
-    float Length() const { return 1.0f / Aspect; }
-};
-
 Vec ToQ(Vec p, float aspect) { return {p.x - 0.5f, (p.y - 0.5f) / aspect}; }
 
 // Round on its section, faint dark bands across, as frog legs have.
