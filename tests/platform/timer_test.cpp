@@ -1,0 +1,134 @@
+#include "platform/timer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+// A timer on a fake clock that records what each pass ran.
+struct TFakeLoop {
+    TPowerTimer Timer;
+    double Clock = 100.0;
+    std::string Log; // 'R' per render, 'P' per process tick
+
+    TFakeLoop()
+    {
+        Timer.Now = [this] { return Clock; };
+        Timer.OnRender = [this] { Log += 'R'; };
+        Timer.OnProcess = [this] { Log += 'P'; };
+        Timer.MayProcess = true;
+        Timer.MayRender = true;
+        Timer.Pass(); // the first pass has nothing to measure from
+        Log.clear();
+    }
+    std::string PassAfter(double seconds)
+    {
+        Log.clear();
+        Clock += seconds;
+        Timer.Pass();
+        return Log;
+    }
+};
+} // namespace
+
+TEST(TickLedger, OwedTicksFollowTheRoundedPassRate)
+{
+    struct TCase {
+        double seconds;
+        long long rate;
+        double owedAfterOnePass;
+    };
+    const TCase cases[] = {
+        {1.0 / 60, 60, 1.0},
+        {1.0 / 120, 120, 0.5},
+        {0.017, 59, 60.0 / 59},      // 58.8 passes per second rounds to 59
+        {0.05, 20, 3.0},
+        {0.4, 2, 8.0},               // 2.5 per second: the half goes to the even 2; 30 owed, cut to 8
+        {1.0, 1, 8.0},
+        {1.99, 1, 8.0},
+        {2.0, 0, 1.0},               // a rate of 0 owes exactly one tick
+        {5.0, 0, 1.0},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(PassesPerSecond(c.seconds), c.rate) << c.seconds;
+        TTickLedger ledger;
+        ledger.AddPass(c.seconds, 60);
+        EXPECT_DOUBLE_EQ(ledger.Owed(), c.owedAfterOnePass) << c.seconds;
+    }
+}
+
+TEST(TickLedger, LongPassResetsAnyBacklogToOne)
+{
+    TTickLedger ledger;
+    ledger.AddPass(0.1, 60); // 6 owed
+    ledger.AddPass(3.0, 60);
+    EXPECT_DOUBLE_EQ(ledger.Owed(), 1.0);
+}
+
+TEST(TickLedger, FractionIsKeptForTheNextPass)
+{
+    TTickLedger ledger;
+    ledger.AddPass(1.0 / 144, 60); // 60/144 = 0.4167
+    EXPECT_EQ(ledger.TakeWhole(), 0);
+    ledger.AddPass(1.0 / 144, 60);
+    EXPECT_EQ(ledger.TakeWhole(), 0);
+    ledger.AddPass(1.0 / 144, 60); // 1.25
+    EXPECT_EQ(ledger.TakeWhole(), 1);
+    EXPECT_NEAR(ledger.Owed(), 0.25, 1e-12);
+}
+
+TEST(PowerTimer, RendersOnceThenProcessesEachWholeTick)
+{
+    TFakeLoop loop;
+    EXPECT_EQ(loop.PassAfter(1.0 / 60), "RP");
+    EXPECT_EQ(loop.PassAfter(0.05), "RPPP");
+    // A stall: at most 8 ticks, and the frame comes first.
+    EXPECT_EQ(loop.PassAfter(0.5), "RPPPPPPPP");
+    // A pass of 2 s or more owes exactly one tick.
+    EXPECT_EQ(loop.PassAfter(2.5), "RP");
+}
+
+TEST(PowerTimer, SixtyTicksPerSecondAtAnyFrameRate)
+{
+    for (double hz : {30.0, 60.0, 75.0, 144.0, 240.0}) {
+        TFakeLoop loop;
+        int ticks = 0, frames = 0;
+        for (int i = 0; i < static_cast<int>(hz) * 10; ++i) {
+            const std::string log = loop.PassAfter(1.0 / hz);
+            ticks += static_cast<int>(std::count(log.begin(), log.end(), 'P'));
+            frames += static_cast<int>(std::count(log.begin(), log.end(), 'R'));
+        }
+        EXPECT_NEAR(ticks, 600, 1) << hz;
+        EXPECT_EQ(frames, static_cast<int>(hz) * 10) << hz;
+    }
+}
+
+TEST(PowerTimer, InactiveApplicationStopsFramesButNotTicks)
+{
+    TFakeLoop loop;
+    loop.Timer.AppDeactivated();
+    EXPECT_FALSE(loop.Timer.MayRender);
+    EXPECT_TRUE(loop.Timer.MayProcess);
+    EXPECT_EQ(loop.PassAfter(1.0 / 30), "PP");
+    loop.Timer.AppActivated();
+    EXPECT_EQ(loop.PassAfter(1.0 / 60), "RP");
+}
+
+TEST(PowerTimer, WaitsUntilTheNextTickOrFrameSlotAndNeverSpins)
+{
+    TFakeLoop loop;
+    loop.PassAfter(1.0 / 120); // half a tick owed
+    // Rendering: the next frame slot of a 120 Hz display comes first.
+    EXPECT_NEAR(loop.Timer.WaitSeconds(120), 1.0 / 120, 1e-9);
+    // Without a known refresh rate the frame slot is 1/60 s: the owed tick is due sooner.
+    EXPECT_NEAR(loop.Timer.WaitSeconds(0), 0.5 / 60, 1e-9);
+    loop.Timer.AppDeactivated();
+    EXPECT_NEAR(loop.Timer.WaitSeconds(240), 0.5 / 60, 1e-9);
+    // Time already spent in the pass is not waited again.
+    loop.Clock += 0.004;
+    EXPECT_NEAR(loop.Timer.WaitSeconds(240), 0.5 / 60 - 0.004, 1e-9);
+    loop.Clock += 1.0;
+    EXPECT_EQ(loop.Timer.WaitSeconds(240), 0.0);
+}
