@@ -223,20 +223,22 @@ void PaintFlyBody(Canvas& c, const Frame& f)
                 return std::min(SdSegment(p, a, k, 0.011f), SdTaper(p, k, e, 0.011f, 0.006f));
             }, Grey(0.35f));
         }
-    // Abdomen with dark rings and a bluish sheen.
-    c.Fill(f, Lo, Hi, [](Vec p) { return SdEllipse(p, {0.5f, 0.33f}, 0.165f, 0.22f); }, [](Vec p) {
+    // A dark body: the game's grey tint leaves it a near-black fly that shows against the sky,
+    // with lighter edges and wings that catch the light against dark leaves.
+    auto abdomen = [](Vec p) { return SdEllipse(p, {0.5f, 0.33f}, 0.165f, 0.22f); };
+    auto thorax = [](Vec p) { return SdEllipse(p, {0.5f, 0.57f}, 0.175f, 0.145f); };
+    c.Fill(f, Lo, Hi, abdomen, [&](Vec p) {
         const float s = 0.5f + 0.5f * std::cos((p.y - 0.33f) * 2 * Pi / 0.11f);
-        const float side = std::abs(p.x - 0.5f) / 0.165f;
-        const float g = (0.95f - 0.3f * side * side) * (1 - 0.35f * Smooth(0.6f, 0.95f, s));
+        const float rim = Smooth(-0.03f, 0, abdomen(p));
+        const float g = (0.55f + 0.35f * rim) * (1 - 0.35f * Smooth(0.6f, 0.95f, s));
         return Color{g * 0.9f, g * 0.97f, g, 1};
     });
-    // Thorax with stripes, then the head and its large red-brown eyes.
-    c.Fill(f, Lo, Hi, [](Vec p) { return SdEllipse(p, {0.5f, 0.57f}, 0.175f, 0.145f); }, [](Vec p) {
+    c.Fill(f, Lo, Hi, thorax, [&](Vec p) {
         const float stripe = std::abs(std::abs(p.x - 0.5f) - 0.05f);
-        const float side = std::abs(p.x - 0.5f) / 0.175f;
-        return Grey((0.85f - 0.25f * side * side) * (1 - 0.4f * (1 - Smooth(0.01f, 0.025f, stripe))));
+        const float rim = Smooth(-0.03f, 0, thorax(p));
+        return Grey((0.5f + 0.35f * rim) * (1 - 0.4f * (1 - Smooth(0.01f, 0.025f, stripe))));
     });
-    c.FillColor(f, Lo, Hi, [](Vec p) { return SdEllipse(p, {0.5f, 0.745f}, 0.14f, 0.085f); }, Grey(0.8f));
+    c.FillColor(f, Lo, Hi, [](Vec p) { return SdEllipse(p, {0.5f, 0.745f}, 0.14f, 0.085f); }, Grey(0.5f));
     for (int side : {-1, 1}) {
         const Vec e{0.5f + side * 0.095f, 0.77f};
         c.Fill(f, Lo, Hi, [&](Vec p) { return SdEllipse(p, e, 0.085f, 0.095f, side * 20.0f); }, [&](Vec p) {
@@ -267,8 +269,8 @@ void PaintFlyWing(Canvas& c, const Frame& f)
             vein = std::min(vein, Smooth(0.004f, 0.012f, dist));
         }
         const float rim = Smooth(-0.02f, 0, d);
-        const float alpha = 0.38f + 0.35f * (1 - vein) + 0.35f * rim;
-        return Grey(0.96f, Clamp01(alpha));
+        const float alpha = 0.45f + 0.3f * (1 - vein) + 0.35f * rim;
+        return Grey(1.0f, Clamp01(alpha));
     });
 }
 
