@@ -199,10 +199,13 @@ void Conifer(Painter& p, const Tree& t, const Palette& pal, bool snow)
             return Scaled(c, 0.9f + 0.2f * Noise2(q.x / 2, q.y / 2, seed + 3));
         });
         if (snow) {
-            // Snow lies on the upper slopes of each tier.
+            // Snow lies along each tier's skirt, the part the tier above leaves in sight, with a
+            // rim of green under it.
             auto cap = [=](Vec q) {
-                const float below = (y0 + (y1 - y0) * 0.45f + 4 * (Noise1(q.x / 4, seed + 9) - 0.5f)) - q.y;
-                return std::max(sdf(q) + 1.2f, below);
+                const float wave = 3 * (Noise1(q.x / 5, seed + 9) - 0.5f);
+                const float above = (y0 + 3 + wave * 0.5f) - q.y;
+                const float below = q.y - (y0 + (y1 - y0) * 0.3f + wave);
+                return std::max({sdf(q) + 1.2f, above, below});
             };
             p.Fill(lo, hi, cap, [=](Vec q) {
                 return Mix(Rgb(0xdfe8f6), Rgb(0xffffff), Clamp01(0.5f - (q.x - t.x) / (2 * half + 1)));
