@@ -136,6 +136,26 @@ TEST_F(OggPlayerTest, TracksFollowInOrderAndWrapToTheFirst)
     EXPECT_GT(QuietestAt(0.02, 1.95), 0.1);
 }
 
+TEST_F(OggPlayerTest, ASlowFrameDoesNotStutterAndALongStallRecovers)
+{
+    WriteFile(folder.Data("tone.ogg"), TwoToneOgg(440, 440, 4.0));
+    player->Add(folder.Data("tone.ogg"));
+    player->Play();
+    RunTicks(30);
+    // Half a second without a tick (a slow frame): the queued second covers it.
+    TStereo stall = Render(Rate / 2);
+    heard.frames.insert(heard.frames.end(), stall.frames.begin(), stall.frames.end());
+    RunTicks(30);
+    EXPECT_GT(QuietestAt(0.02, 1.5), 0.1);
+    // Two seconds without a tick: the source runs dry, then the next ticks start it again.
+    Render(2 * Rate);
+    heard = {};
+    RunTicks(30);
+    EXPECT_TRUE(player->Playing);
+    EXPECT_GT(heard.Rms(0, Rate / 10), 0.1);
+    EXPECT_NEAR(HzAt(0.1), 440, 10);
+}
+
 TEST_F(OggPlayerTest, VolumeSetWhileStoppedAppliesToTheNextPlay)
 {
     EXPECT_EQ(player->Volume, 255);
