@@ -113,7 +113,10 @@ void TSplashWindow::Repaint()
     constexpr int TitleScaleX = 3, TitleScaleY = 3;
     SDL_SetRenderDrawColor(r, 255, 255, 255, 255);
     const int tw = TextWidth(title_, TitleScaleX);
-    DrawText(r, title_, 1 + (453 - tw) / 2, 1 + (36 - 7 * TitleScaleY) / 2, TitleScaleX, TitleScaleY);
+    const int tx = 1 + (453 - tw) / 2, ty = 1 + (36 - 7 * TitleScaleY) / 2;
+    // Struck twice, a pixel apart: a bold face.
+    DrawText(r, title_, tx, ty, TitleScaleX, TitleScaleY);
+    DrawText(r, title_, tx + 1, ty, TitleScaleX, TitleScaleY);
 
     // Gauge at (11, 38), 434 x 11.
     SDL_Rect gauge{11, 38, 434, 11};
@@ -138,4 +141,18 @@ void TSplashWindow::Close()
     if (window_)
         SDL_DestroyWindow(static_cast<SDL_Window*>(window_));
     renderer_ = window_ = nullptr;
+}
+
+bool TSplashWindow::Pixel(int x, int y, unsigned char rgb[3]) const
+{
+    if (!renderer_ || x < 0 || y < 0 || x >= ClientWidth || y >= ClientHeight)
+        return false;
+    SDL_Rect one{x, y, 1, 1};
+    Uint8 px[4] = {};
+    if (SDL_RenderReadPixels(R(renderer_), &one, SDL_PIXELFORMAT_RGBA32, px, 4) != 0)
+        return false;
+    rgb[0] = px[0];
+    rgb[1] = px[1];
+    rgb[2] = px[2];
+    return true;
 }

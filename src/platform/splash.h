@@ -23,6 +23,8 @@ public:
     bool IsOpen() const { return window_ != nullptr; }
 
     void Repaint();
+    // The splash's pixel at (x, y) as last painted: R, G, B. False when closed or outside.
+    bool Pixel(int x, int y, unsigned char rgb[3]) const;
 
 private:
     void* window_ = nullptr;
