@@ -204,8 +204,9 @@ TEST_F(Control, HoldingJumpBoostsUpTo9OncePerJump)
         const double before = f.VY;
         f.Update();
         if (t > 0 && f.State == Airborne) {
-            if (ended)
+            if (ended) {
                 ASSERT_LT(f.VY, before);
+            }
             ended |= !f.JumpHeld;
         }
         peak = std::max(peak, f.VY);

@@ -92,10 +92,10 @@ TEST_F(Flies, FliesStayInsideTheFieldGiveOrTakeOneTick)
             ASSERT_GE(f.X, std::min(b.X, 0 - std::fabs(b.VX))) << t;
             ASSERT_LE(f.Y, std::max(b.Y, 480 + std::fabs(b.VY))) << t;
             ASSERT_GE(f.Y, std::min(b.Y, 90 - std::fabs(b.VY))) << t;
-            if (f.X < 0) ASSERT_GE(f.VX, 0);
-            if (f.X > 816) ASSERT_LE(f.VX, 0);
-            if (f.Y < 90) ASSERT_GE(f.VY, 0);
-            if (f.Y > 480) ASSERT_LE(f.VY, 0);
+            ASSERT_TRUE(f.X >= 0 || f.VX >= 0) << t;
+            ASSERT_TRUE(f.X <= 816 || f.VX <= 0) << t;
+            ASSERT_TRUE(f.Y >= 90 || f.VY >= 0) << t;
+            ASSERT_TRUE(f.Y <= 480 || f.VY <= 0) << t;
             worst = std::max({worst, -f.X, f.X - 816, 90 - f.Y, f.Y - 480});
             ASSERT_GE(f.MaxSpeed, 0.1);
             ASSERT_LT(f.MaxSpeed, 1.6);

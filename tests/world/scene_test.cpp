@@ -87,8 +87,9 @@ TEST_P(Scene, ComputerFrogsEatFliesAndEverythingStaysInBounds)
                     ASSERT_TRUE(Finite(leg[i].DrawX1) && Finite(leg[i].DrawY2)) << t;
             for (const TTongueSegment& s : f->Tongue) {
                 ASSERT_TRUE(Finite(s.X) && Finite(s.Y) && Finite(s.Width)) << t;
-                if (f->TongueOut)
+                if (f->TongueOut) {
                     ASSERT_LT(Distance(s.X, s.Y, f->X, f->Y), 200) << t;
+                }
             }
             tonguesOut += f->TongueOut;
             swims += f->State == Swimming;
@@ -105,8 +106,9 @@ TEST_P(Scene, ComputerFrogsEatFliesAndEverythingStaysInBounds)
             const bool inside = fly->X >= -slack && fly->X <= PlayWidth + slack && fly->Y >= 90 - slack &&
                                 fly->Y <= 480 + slack;
             const auto before = wasInside.find(fly.get());
-            if (before != wasInside.end() && before->second)
+            if (before != wasInside.end() && before->second) {
                 ASSERT_TRUE(inside) << t << ": fly at " << fly->X << ", " << fly->Y;
+            }
             stillInside[fly.get()] = inside || (before != wasInside.end() && before->second);
         }
         wasInside = std::move(stillInside);
@@ -138,14 +140,13 @@ TEST_P(Scene, FliesRemovedWhileFrogsAimAndHoldThemLeaveNoReference)
         // Now and then the world loses a fly by another way than a swallow.
         if (t % 97 == 0 && !Muchy.empty())
             Muchy.erase(Muchy.begin() + RandomInt(static_cast<int>(Muchy.size())));
+        auto alive = [](const TMucha* fly) {
+            return std::find_if(Muchy.begin(), Muchy.end(), [&](auto& m) { return m.get() == fly; }) != Muchy.end();
+        };
         for (const auto& f : Zaby) {
-            if (f->Target)
-                ASSERT_NE(std::find_if(Muchy.begin(), Muchy.end(), [&](auto& m) { return m.get() == f->Target; }),
-                          Muchy.end());
+            ASSERT_TRUE(!f->Target || alive(f->Target)) << t;
             for (const TTongueSegment& s : f->Tongue)
-                if (s.Fly)
-                    ASSERT_NE(std::find_if(Muchy.begin(), Muchy.end(), [&](auto& m) { return m.get() == s.Fly; }),
-                              Muchy.end());
+                ASSERT_TRUE(!s.Fly || alive(s.Fly)) << t;
         }
     }
 }

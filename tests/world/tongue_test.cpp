@@ -159,8 +159,9 @@ TEST_F(Tongue, AComputerFrogCatchesAFlyInFrontAndScoresIt)
                 caught = caught || (f.TongueOut && s.Fly == &fly ? t : 0);
         }
         // The tongue never stretches past seven links of 13 from the mouth, give or take a tick.
-        if (f.TongueOut)
+        if (f.TongueOut) {
             EXPECT_LT(Distance(f.Tongue[0].X, f.Tongue[0].Y, f.MouthX(), f.MouthY()), 6 * 13 + 10);
+        }
     }
     EXPECT_GT(caught, 0);
     EXPECT_LT(caught, 20);
