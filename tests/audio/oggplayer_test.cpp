@@ -84,6 +84,17 @@ protected:
             quietest = std::min(quietest, heard.Rms(0, a, a + 441));
         return quietest;
     }
+    // The longest run of near-silent frames in [from, to) seconds. A tone passes through zero
+    // in a sample or two; a gap between two passes, however short, lasts far longer.
+    int LongestSilence(double from, double to) const
+    {
+        int longest = 0, run = 0;
+        for (size_t i = static_cast<size_t>(from * Rate); i < static_cast<size_t>(to * Rate) && i < heard.Count(); ++i) {
+            run = std::fabs(heard.L(i)) < 0.01f ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        return longest;
+    }
     int Wraps() const
     {
         int wraps = 0;
@@ -101,28 +112,30 @@ protected:
 
 TEST_F(OggPlayerTest, ASingleTrackRestartsFromItsBeginningWithoutAGap)
 {
-    WriteFile(folder.Data("loop.ogg"), TwoToneOgg(440, 880));
+    // Not a whole number of ticks long, so the end falls inside a tick's mix.
+    const double length = 1.01;
+    WriteFile(folder.Data("loop.ogg"), TwoToneOgg(440, 880, length));
     player->Add("data\\loop.ogg");
     player->Play();
     ASSERT_TRUE(player->Playing);
-    EXPECT_EQ(player->LengthMs(), 1000);
+    EXPECT_NEAR(player->LengthMs(), 1010, 1);
     RunTicks(60 * 7 / 2);
 
     EXPECT_EQ(Wraps(), 3);
     for (int track : tracks)
         EXPECT_EQ(track, 0);
-    for (double loop : {1.0, 2.0, 3.0}) {
+    for (double loop : {length, 2 * length, 3 * length}) {
         SCOPED_TRACE(loop);
         EXPECT_NEAR(HzAt(loop - 0.35), 880, 10); // the end of one pass
         EXPECT_NEAR(HzAt(loop + 0.05), 440, 10); // straight into the start of the next
     }
-    EXPECT_GT(QuietestAt(0.02, 3.45), 0.1);
+    EXPECT_LT(LongestSilence(0.02, 3.45), 8);
 }
 
 TEST_F(OggPlayerTest, TracksFollowInOrderAndWrapToTheFirst)
 {
-    WriteFile(folder.Data("a.ogg"), TwoToneOgg(440, 440, 0.6));
-    WriteFile(folder.Data("b.ogg"), TwoToneOgg(660, 660, 0.6));
+    WriteFile(folder.Data("a.ogg"), TwoToneOgg(440, 440, 0.61));
+    WriteFile(folder.Data("b.ogg"), TwoToneOgg(660, 660, 0.61));
     player->Add(folder.Data("a.ogg"));
     player->Add(folder.Data("b.ogg"));
     player->Play();
@@ -133,7 +146,7 @@ TEST_F(OggPlayerTest, TracksFollowInOrderAndWrapToTheFirst)
     EXPECT_EQ(tracks[30], 0);
     EXPECT_EQ(tracks[60], 1);
     EXPECT_EQ(tracks[100], 0);
-    EXPECT_GT(QuietestAt(0.02, 1.95), 0.1);
+    EXPECT_LT(LongestSilence(0.02, 1.95), 8);
 }
 
 TEST_F(OggPlayerTest, ASlowFrameDoesNotStutterAndALongStallRecovers)
