@@ -290,10 +290,17 @@ void DrawRippleAt(Screen& s, const Sheets& t, float X, float Y, float radius, fl
            {Vec{0, 0}, Vec{1, 0}, Vec{1, 1}, Vec{0, 1}}, {0.95f, 0.98f, 1, std::min(alpha, 1.0f)});
 }
 
-tga::Image Compose(const Sheets& t, Season season, Screen s)
+// The sky's colours at one hour: zenith, horizon and the tint of the background picture.
+struct Hour {
+    Color zenith, horizon, tint;
+};
+// Midday of the clear palette, as the title screen shows it, and the sunset of key 10.
+const Hour Midday{{0.3f, 0.4f, 0.6f, 1}, {0.6f, 0.8f, 1.0f, 1}, {0.714f, 0.729f, 0.749f, 1}};
+const Hour Sunset{{0.0f, 0.2f, 0.6f, 1}, {1.0f, 0.4f, 0.1f, 1}, {0.61f, 0.47f, 0.50f, 1}};
+
+tga::Image Compose(const Sheets& t, Season season, Screen s, const Hour& hour = Midday)
 {
-    // Midday of the clear palette, as the title screen shows it.
-    const Color zenith{0.3f, 0.4f, 0.6f, 1}, horizon{0.6f, 0.8f, 1.0f, 1}, tint{0.714f, 0.729f, 0.749f, 1};
+    const Color zenith = hour.zenith, horizon = hour.horizon, tint = hour.tint;
     s.Gradient(0, 240, zenith, horizon);
     s.Gradient(240, 480, horizon, zenith);
     const float ripples[][4] = {{120, 150, 30, 0.3f}, {300, 110, 60, 0.25f}, {520, 165, 14, 0.4f}, {700, 125, 40, 0.3f},
@@ -381,6 +388,9 @@ void WritePreviews(const std::map<std::string, tga::Image>& pictures, const std:
             // One pixel per unit, a little smaller than the default 800 x 600 window: the smallest
             // text must stay legible there.
             tga::Write(outFolder + "/preview_small.tga", Compose(t, seasons[i].first, Screen(0, 0, 1, ScreenW, ScreenH)), 24,
+                       tga::Encoding::Raw);
+            tga::Write(outFolder + "/preview_sunset.tga",
+                       Compose(t, seasons[i].first, Screen(0, 0, 2, 2 * ScreenW, 2 * ScreenH), Sunset), 24,
                        tga::Encoding::Raw);
             tga::Write(outFolder + "/preview_closeup2.tga", Compose(t, seasons[i].first, Screen(530, 55, 8, 1280, 800)), 24,
                        tga::Encoding::Raw);
