@@ -267,20 +267,29 @@ void DrawTree(Painter& p, const Tree& t, Season s, const Palette& pal)
     const Vec centre{t.x, t.kind == Kind::Poplar ? base + t.height - ry : base + t.height - ry * 0.95f};
     const int blobs = static_cast<int>(10 + rx * ry / 90);
     if (t.kind == Kind::Willow) {
+        // Curtains of hanging leafy twigs: most behind the crown, some in front of it.
+        auto strands = [&](int count, float top, const Color& shade) {
+            for (int i = 0; i < count; ++i) {
+                const float x = t.x + rng.Range(-rx * 1.05f, rx * 1.05f);
+                const float edge = std::max(0.0f, 1 - std::pow((x - t.x) / (rx * 1.1f), 2.0f));
+                const float y0 = centre.y + top * ry * std::sqrt(edge) - rng.Range(0, 10);
+                const float y1 = base + rng.Range(6, 40) + (1 - edge) * 35;
+                const Color c = Scaled(tones[1 + rng.Below(static_cast<int>(tones.size()) - 1)], rng.Range(0.85f, 1.05f));
+                const Color leafColour{c.r * shade.r, c.g * shade.g, c.b * shade.b, 1};
+                // A strand of small leaves swaying a little as it hangs.
+                const float sway = rng.Range(0, 2 * Pi), drift = rng.Range(-4, 4);
+                for (float y = y0; y > y1; y -= 2.6f) {
+                    const float k = (y0 - y) / std::max(y0 - y1, 1.0f);
+                    const Vec leaf{x + drift * k + 1.4f * std::sin(sway + y * 0.15f), y};
+                    const float r = 1.9f - 0.7f * k;
+                    p.Fill(leaf - Vec{3, 4}, leaf + Vec{3, 4}, [=](Vec q) { return SdEllipse(q, leaf, r * 0.8f, r * 1.4f); },
+                           [=](Vec q) { return Scaled(leafColour, 0.9f + 0.2f * Clamp01((leaf.x - q.x) / r + 0.5f)); });
+                }
+            }
+        };
+        strands(90, 0.4f, Color{0.75f, 0.8f, 0.75f, 1});
         Crown(p, rng, centre + Vec{0, ry * 0.2f}, rx, ry * 0.6f, tones, t.seed, blobs);
-        // Hanging curtains of thin twigs and leaves.
-        for (int i = 0; i < 110; ++i) {
-            const float x = t.x + rng.Range(-rx * 1.05f, rx * 1.05f);
-            const float edge = 1 - std::pow((x - t.x) / (rx * 1.1f), 2.0f);
-            const float y0 = centre.y + ry * 0.3f * std::sqrt(std::max(edge, 0.0f)) - rng.Range(0, 10);
-            const float y1 = base + rng.Range(6, 40) + (1 - edge) * 35;
-            // The strands behind are darker.
-            const int tone = std::min(static_cast<int>(tones.size()) - 1, i * static_cast<int>(tones.size()) / 110);
-            const Color c = Scaled(tones[tone], rng.Range(0.85f, 1.05f));
-            const Vec a{x, y0}, b{x + rng.Range(-4, 4), y1};
-            p.Limb(a, a + (b - a) * 0.5f + Vec{rng.Range(-1.5f, 1.5f), 0}, 1.3f, 1.0f, c);
-            p.Limb(a + (b - a) * 0.5f, b, 1.0f, 0.5f, c);
-        }
+        strands(30, -0.1f, Color{1, 1, 1, 1});
         return;
     }
     Crown(p, rng, centre, rx, ry, tones, t.seed, blobs);
