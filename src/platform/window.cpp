@@ -107,6 +107,10 @@ bool TGLWindow::EnterFullscreen(int w, int h, int bpp, int hz)
     if (SDL_SetWindowDisplayMode(Win(window_), &chosen) != 0)
         return false;
     SDL_SetWindowSize(Win(window_), w, h);
+    // Without a window manager nothing else moves the window over the whole screen.
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(display, &bounds) == 0)
+        SDL_SetWindowPosition(Win(window_), bounds.x, bounds.y);
     if (SDL_SetWindowFullscreen(Win(window_), SDL_WINDOW_FULLSCREEN) != 0)
         return false;
     SDL_SetWindowAlwaysOnTop(Win(window_), SDL_TRUE);
