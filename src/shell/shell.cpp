@@ -43,6 +43,8 @@ void StartUpCommon(int outerWidth, int outerHeight)
     MouseY = outerHeight / 2;
     PrevMouseX = MouseX;
     PrevMouseY = MouseY;
+    // A second headless start-up in one process (tests) replaces the objects of the first.
+    delete Niebo;
     Niebo = new TNiebo;
     // The lists exist from the start; a new run begins with them empty, in this order.
     Muchy.clear();
@@ -50,6 +52,7 @@ void StartUpCommon(int outerWidth, int outerHeight)
     Liscie.clear();
     Particles.clear();
     Ripples.clear();
+    delete Gracz;
     Gracz = new TGracz;
 }
 
@@ -59,6 +62,7 @@ void StartUpMenu()
     // Without a sound system there is no player: the music steps are skipped.
     if (OggPlayer)
         OggPlayer->Clear();
+    delete Winieta;
     Winieta = new TWinieta;
     Winieta->ShowTitle(true);
 }

@@ -35,6 +35,8 @@ protected:
         Inp.UseInjectedState(false);
         delete Gra;
         Gra = nullptr;
+        delete Config;
+        Config = nullptr;
         std::filesystem::remove_all(folder);
     }
     std::filesystem::path folder;
