@@ -73,8 +73,10 @@ void TGra::NewGame(int frogCount)
 {
     if (OggPlayer)
         OggPlayer->Stop();
-    FrogCount = frogCount;
-    Slots.assign(static_cast<size_t>(std::max(frogCount, 0)), TFrogSlot{});
+    // The count and the starting level come from the settings file, which may have been
+    // edited by hand: outside their ranges a level could never end (a goal of neither kind).
+    FrogCount = std::clamp(frogCount, 1, 6);
+    Slots.assign(static_cast<size_t>(FrogCount), TFrogSlot{});
     for (int i = 0; i < FrogCount; ++i) {
         TFrogSlot& slot = Slots[i];
         int n = i + 1;
@@ -96,7 +98,7 @@ void TGra::NewGame(int frogCount)
         }
     }
     Running = true;
-    Level = ReadInteger("StartingLevel", 1) - 1;
+    Level = std::clamp(ReadInteger("StartingLevel", 1), 1, MaxLevel) - 1;
     StartNextLevel();
 }
 

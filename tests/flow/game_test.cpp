@@ -133,6 +133,23 @@ TEST_F(GameTest, DefaultsWithoutStoredSettings)
     EXPECT_EQ(DefaultFrogControl(7), 0);
 }
 
+TEST_F(GameTest, OutOfRangeSettingsStartAPlayableGame)
+{
+    // A hand-edited file: the level and the number of frogs are brought into their ranges.
+    struct Case {
+        int StoredLevel, Frogs, Level, FrogCount;
+    };
+    const Case cases[] = {{-5, 0, 1, 1}, {0, -2, 1, 1}, {40, 7, 39, 6}, {1000, 100, 39, 6}, {17, 4, 17, 4}};
+    for (const Case& c : cases) {
+        TGra& g = StartGame(c.Frogs, c.StoredLevel);
+        EXPECT_EQ(g.Level, c.Level) << c.StoredLevel;
+        EXPECT_EQ(g.FrogCount, c.FrogCount) << c.Frogs;
+        EXPECT_EQ(g.Slots.size(), static_cast<size_t>(c.FrogCount));
+        EXPECT_EQ(Zaby.size(), static_cast<size_t>(c.FrogCount));
+        EXPECT_LE(g.Goal, 1);
+    }
+}
+
 TEST_F(GameTest, PadsAndFrogsOfEveryLevelBuild)
 {
     std::set<size_t> padCounts;
