@@ -1,0 +1,178 @@
+#!/usr/bin/env bash
+# qbgame played end to end by key presses under X: the title menu, the frogs settings, the
+# options, a level, the in-game menu and an abort; then a level in each season with rain or
+# snow, and a result table. Screenshots go to docs/screens/; the settings file must hold what
+# the menus wrote.
+#
+#   bash tests/e2e/game_play.sh <build folder>
+set -euo pipefail
+build="$(cd "${1:?usage: game_play.sh <build folder>}" && pwd)"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+screens="${QB_SCREENS:-$here/../../docs/screens}"
+mkdir -p "$screens"
+work="$(mktemp -d /tmp/qbgameplay.XXXXXX)"
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+if [[ -z "${DISPLAY:-}" ]]; then
+    for n in $(seq 150 190); do
+        [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
+        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+        pids+=($!)
+        export DISPLAY=":$n"
+        for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.1; done
+        break
+    done
+fi
+export XDG_CONFIG_HOME="$work/config" ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
+mkdir -p "$XDG_CONFIG_HOME"
+cfg="$XDG_CONFIG_HOME/Harrowmil/QuonbrelVesk/Quonbrel.cfg"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+log() { echo "game_play: $*"; }
+
+# Keys as X key names; Right Ctrl goes as its raw keycode (the name also presses left Ctrl).
+UP=Up DOWN=Down LEFT=Left RIGHT=Right SELECT=105 ESCAPE=Escape
+# One tap: held long enough for the 60-per-second tick to see it, then let go as long.
+tap() {
+    local key="$1" times="${2:-1}"
+    for ((i = 0; i < times; i++)); do
+        xdotool keydown "$key"; sleep 0.12; xdotool keyup "$key"; sleep 0.12
+    done
+}
+
+game_pid=""
+window=""
+start_game_program() {
+    timeout -k 2 850 "$build/qbgame" >"$work/qbgame.log" 2>&1 &
+    game_pid=$!
+    pids+=("$game_pid")
+    # The main window, not the loading splash (455 x 75).
+    window=""
+    for _ in $(seq 150); do
+        for w in $(xdotool search --onlyvisible --name '^Quonbrel Vesk$' 2>/dev/null || true); do
+            local width
+            width="$(xdotool getwindowgeometry --shell "$w" 2>/dev/null | sed -n 's/^WIDTH=//p' || true)"
+            [[ -n "$width" && "$width" -ge 640 ]] && window="$w"
+        done
+        [[ -n "$window" ]] && break
+        sleep 0.2
+    done
+    [[ -n "$window" ]] || fail "no qbgame window"
+    sleep 1.5 # the first frames
+}
+stop_game_program() {
+    kill -TERM "$game_pid" 2>/dev/null || true
+    wait "$game_pid" 2>/dev/null || true
+}
+
+# The window's picture, cropped from the root window.
+grab() {
+    local out="$1" geo x y w h
+    geo="$(xdotool getwindowgeometry --shell "$window")"
+    x="$(sed -n 's/^X=//p' <<<"$geo")"; y="$(sed -n 's/^Y=//p' <<<"$geo")"
+    w="$(sed -n 's/^WIDTH=//p' <<<"$geo")"; h="$(sed -n 's/^HEIGHT=//p' <<<"$geo")"
+    import -window root -crop "${w}x${h}+${x}+${y}" +repage "$out"
+}
+shot() { grab "$screens/$1.png"; log "screenshot $1.png"; }
+
+# How many small lit specks the night sky holds in the upper part of the picture (left of the
+# FLIES LEFT counter): raindrops and snowflakes make dozens, a frog leaping high or a fly a few.
+falling_weather() {
+    grab "$work/probe.png"
+    convert "$work/probe.png" -crop 75%x40%+0+0 +repage -colorspace gray -threshold 20% \
+        -define connected-components:verbose=true -connected-components 8 null: 2>/dev/null |
+        awk 'NR > 1 && $NF == "gray(255)" && $4 < 300 { n++ } END { print n + 0 }'
+}
+
+# Seconds since the epoch, with fractions; sleep_until waits for start + offset.
+now() { date +%s.%N; }
+sleep_until() {
+    local rest
+    rest="$(awk -v s="$1" -v o="$2" -v n="$(now)" 'BEGIN { r = s + o - n; print (r > 0 ? r : 0) }')"
+    sleep "$rest"
+}
+
+# --- The menus, a level, the in-game menu, an abort --------------------------------------
+start_game_program
+shot title
+tap $DOWN          # NUMBER OF FROGS
+tap $RIGHT         # 2 -> 3
+tap $DOWN          # FROGS SETTINGS
+tap $SELECT
+tap $RIGHT 4       # frog 1: PLAYER 1 -> COMPUTER HARD
+tap $DOWN
+tap $RIGHT 2       # frog 1's colour: 0 -> 2
+shot frogs_settings
+tap $UP 2          # from line 1 up past line 0 to RETURN TO MENU (line 6)
+tap $SELECT        # back on FROGS SETTINGS
+tap $DOWN 2        # OPTIONS
+tap $SELECT
+tap $LEFT          # SOUND VOLUME 25 -> 23
+tap $DOWN 2
+tap $RIGHT         # FROG COLLISION: NO
+shot options
+tap $DOWN
+tap $SELECT        # RETURN TO MENU, on OPTIONS
+tap $UP 4          # START NEW GAME
+tap $SELECT
+sleep 2
+shot level_start
+tap $ESCAPE
+shot ingame_menu
+tap $UP            # ABORT GAME
+tap $SELECT
+sleep 0.5
+shot title_after_abort
+stop_game_program
+
+[[ -s "$cfg" ]] || fail "no settings file at $cfg"
+# An option's value stands on the line after its open tag.
+setting() { awk -v tag="<$1 " 'found { gsub(/^[ \t]+|[ \t\r]+$/, ""); print; exit } index($0, tag) == 1 || index($0, " " tag) || index($0, "\t" tag) { found = 1 }' "$cfg"; }
+for want in NumberOfFrogs:3 Frog1_control:4 Frog1_color:2 SoundVolume:23 StartingLevel:1 FrogsCollision:0; do
+    key="${want%%:*}" value="${want##*:}"
+    got="$(setting "$key")"
+    [[ "$got" == "$value" ]] || fail "$key should be $value in the settings file, got '$got'"
+done
+log "the settings file holds what the menus wrote"
+
+# --- A level in each season with rain or snow, and a result table ------------------------
+# The weather is drawn when a level is built: start the season's level again until its first
+# seconds of night show rain or snow falling.
+season_level() {
+    local name="$1" result="$2" start="" found=0 specks
+    for try in $(seq 25); do
+        tap $SELECT
+        start="$(now)"
+        sleep 3
+        specks="$(falling_weather)"
+        log "$name, try $try: $specks falling specks"
+        if ((specks >= 10)); then found=1; break; fi
+        tap $ESCAPE; tap $UP; tap $SELECT; sleep 0.3 # abort and build it again
+    done
+    ((found)) || fail "no rain or snow in $name after 25 levels"
+    sleep_until "$start" 34 # late morning
+    shot "season_$name"
+    if [[ "$result" == result ]]; then
+        sleep_until "$start" 97 # night fell at 93 s; the table stays 10 s
+        shot result_table
+    fi
+    tap $ESCAPE; tap $UP; tap $SELECT; sleep 0.3
+}
+# From START NEW GAME, move the starting level on by $1 and come back.
+next_levels() { tap $DOWN 3; tap $RIGHT "$1"; tap $UP 3; }
+
+start_game_program
+season_level summer plain   # level 1
+next_levels 1
+season_level autumn plain   # level 2
+next_levels 2
+season_level spring result  # level 4
+next_levels 3
+season_level winter plain   # level 7
+stop_game_program
+log "passed"
