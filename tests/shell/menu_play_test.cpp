@@ -49,6 +49,8 @@ protected:
         delete Gra;
         Gra = nullptr;
         ClearWorld();
+        delete Config;
+        Config = nullptr;
         std::filesystem::remove_all(folder_);
     }
 
