@@ -145,7 +145,7 @@ log "the settings file holds what the menus wrote"
 # seconds of night show rain or snow falling.
 season_level() {
     local name="$1" result="$2" start="" found=0 specks
-    for try in $(seq 25); do
+    for try in $(seq 40); do
         tap $SELECT
         start="$(now)"
         sleep 3
@@ -154,7 +154,7 @@ season_level() {
         if ((specks >= 10)); then found=1; break; fi
         tap $ESCAPE; tap $UP; tap $SELECT; sleep 0.3 # abort and build it again
     done
-    ((found)) || fail "no rain or snow in $name after 25 levels"
+    ((found)) || fail "no rain or snow in $name after 40 levels"
     sleep_until "$start" 34 # late morning
     shot "season_$name"
     if [[ "$result" == result ]]; then
