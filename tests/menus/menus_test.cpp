@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/oggplayer.h"
 #include "audio/sounds.h"
 #include "config/config.h"
 #include "flow/game.h"
@@ -56,6 +57,8 @@ protected:
         Gra = nullptr;
         delete Winieta;
         Winieta = nullptr;
+        delete OggPlayer;
+        OggPlayer = nullptr;
         ClearWorld();
         delete Niebo;
         Niebo = nullptr;
@@ -250,9 +253,13 @@ TEST_F(MenuTest, EscapeDoesNothingOutsideAGame)
 
 TEST_F(MenuTest, StartPauseResumeAndAbort)
 {
+    OggPlayer = new TOggPlayer();
+    Winieta->ShowTitle(true);
+    ASSERT_TRUE(OggPlayer->Playing);
     Config->SetInteger("Game", "NumberOfFrogs", 3);
     Press(Select);
     ASSERT_NE(Gra, nullptr);
+    EXPECT_FALSE(OggPlayer->Playing) << "a game is played without music";
     EXPECT_TRUE(Gra->Running);
     EXPECT_EQ(Gra->FrogCount, 3);
     EXPECT_TRUE(std::filesystem::exists(folder_ + "/Quonbrel.cfg")) << "starting a game saves the settings";
@@ -286,6 +293,11 @@ TEST_F(MenuTest, StartPauseResumeAndAbort)
     for (const auto& s : sounds_)
         rainStopped |= s.first == SndRain && s.second == -1;
     EXPECT_TRUE(rainStopped);
+    // The title's music starts again from its only track.
+    EXPECT_TRUE(OggPlayer->Playing);
+    ASSERT_EQ(OggPlayer->Playlist.size(), 1u);
+    EXPECT_EQ(OggPlayer->Playlist[0]->FileName, "data/muzyka1.ogg");
+    EXPECT_EQ(OggPlayer->Current, 0);
 }
 
 TEST_F(MenuTest, ExitClosesTheMainWindow)
