@@ -26,6 +26,7 @@ protected:
     {
         folder = std::filesystem::temp_directory_path() / ("qb_shell_test_" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
+        delete Config; // left by an earlier test of this program
         Config = new TConfig("Quonbrel.cfg", folder.string() + "/");
         Inp.UseInjectedState(true);
         ASSERT_TRUE(StartUpHeadless());
