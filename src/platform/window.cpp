@@ -6,6 +6,19 @@
 
 namespace {
 bool quitPosted = false;
+// The window that changed the display mode, while it keeps it changed.
+SDL_Window* modeChanger = nullptr;
+
+// At exit: the desktop's display mode back, the cursor shown. SDL itself stays loaded, so the
+// GL driver's own allocations remain attributable to it in leak reports.
+void RestoreDesktopMode()
+{
+    if (modeChanger) {
+        SDL_SetWindowFullscreen(modeChanger, 0);
+        modeChanger = nullptr;
+    }
+    SDL_ShowCursor(SDL_ENABLE);
+}
 
 SDL_Window* Win(void* w) { return static_cast<SDL_Window*>(w); }
 
@@ -30,13 +43,15 @@ bool InitVideo()
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         return false;
-    // Leaving SDL puts the desktop display mode back, also on exits from deep inside start-up.
-    std::atexit(SDL_Quit);
+    // The desktop display mode comes back at exit, also on exits from deep inside start-up.
+    std::atexit(RestoreDesktopMode);
     return true;
 }
 
 TGLWindow::~TGLWindow()
 {
+    if (modeChanger == window_)
+        RestoreDesktopMode();
     if (context_)
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     if (window_)
@@ -113,6 +128,7 @@ bool TGLWindow::EnterFullscreen(int w, int h, int bpp, int hz)
         SDL_SetWindowPosition(Win(window_), bounds.x, bounds.y);
     if (SDL_SetWindowFullscreen(Win(window_), SDL_WINDOW_FULLSCREEN) != 0)
         return false;
+    modeChanger = Win(window_);
     SDL_SetWindowAlwaysOnTop(Win(window_), SDL_TRUE);
     SDL_ShowCursor(SDL_DISABLE);
     return true;
@@ -123,6 +139,8 @@ void TGLWindow::LeaveFullscreen()
     if (window_) {
         SDL_SetWindowFullscreen(Win(window_), 0);
         SDL_SetWindowAlwaysOnTop(Win(window_), SDL_FALSE);
+        if (modeChanger == window_)
+            modeChanger = nullptr;
     }
     SDL_ShowCursor(SDL_ENABLE);
 }
