@@ -1,5 +1,5 @@
 #!/bin/bash
-# qbgame under Xvfb: the splash, then the title frame (sky, background, water band, menu); on a
+# qbgame under Xvfb: the title frame (sky, background, water band, menu) appears; on a
 # 1280 x 720 setting the play field is framed by two black bars of 18.5 units (27.75 pixels),
 # on 800 x 600 there are none; SIGTERM closes the window and writes the settings file.
 # Usage: qbgame_frame.sh <build dir> [folder to keep the screenshots in]
