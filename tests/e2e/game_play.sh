@@ -89,6 +89,13 @@ falling_weather() {
         awk 'NR > 1 && $NF == "gray(255)" && $4 < 300 { n++ } END { print n + 0 }'
 }
 
+# The top-left corner of the sky is grey (blue hardly above red), not blue.
+grey_sky() {
+    local blue_over_red
+    blue_over_red="$(convert "$1" -crop 40x40+10+10 +repage -format '%[fx:int(100*(mean.b-mean.r))]' info:)"
+    ((blue_over_red < 20))
+}
+
 # Seconds since the epoch, with fractions; sleep_until waits for start + offset.
 now() { date +%s.%N; }
 sleep_until() {
@@ -151,12 +158,19 @@ season_level() {
         sleep 3
         specks="$(falling_weather)"
         log "$name, try $try: $specks falling specks"
-        if ((specks >= 10)); then found=1; break; fi
+        if ((specks >= 8)); then
+            # Rain and snow come with the grey sky: by late morning a blue sky unmasks a
+            # frog that leapt through the probe.
+            sleep_until "$start" 34
+            grab "$work/morning.png"
+            if grey_sky "$work/morning.png"; then found=1; break; fi
+            log "$name, try $try: a blue sky, no weather after all"
+        fi
         tap $ESCAPE; tap $UP; tap $SELECT; sleep 0.3 # abort and build it again
     done
     ((found)) || fail "no rain or snow in $name after 40 levels"
-    sleep_until "$start" 34 # late morning
-    shot "season_$name"
+    cp "$work/morning.png" "$screens/season_$name.png"
+    log "screenshot season_$name.png"
     if [[ "$result" == result ]]; then
         sleep_until "$start" 97 # night fell at 93 s; the table stays 10 s
         shot result_table
