@@ -28,7 +28,7 @@ struct TBone {
 struct TTongueSegment {
     double X = 0, Y = 0, VX = 0, VY = 0;
     TMucha* Fly = nullptr; // not owned; cleared by the fly's destructor
-    double Width = 0.5;
+    double Width = 0;
 };
 
 constexpr int TonguePoints = 7;
@@ -65,7 +65,7 @@ public:
     int32_t Number = 0;
     double X = 0, Y = 0, VX = 0, VY = 0;
     double Size = 15;
-    TColor4 Color{1, 1, 1, 1};
+    TColor4 Color{0, 0, 0, 0};
     TMucha* Target = nullptr; // not owned; cleared by the fly's destructor
     int32_t Facing = 1;
     TFrogState State = Standing;

@@ -69,6 +69,8 @@ protected:
     void TearDown() override
     {
         FrameHooks = TFrameHooks{};
+        // Freed before the context goes: the GL driver otherwise leaks its copies at exit.
+        glDeleteTextures(TextureSlotCount, TextureNames);
         SetGLAvailable(false);
         window_.reset();
         delete Niebo;
