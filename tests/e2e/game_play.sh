@@ -96,6 +96,13 @@ grey_sky() {
     ((blue_over_red < 20))
 }
 
+# The result table's lines light the middle of the night picture.
+result_lines() {
+    local lit
+    lit="$(convert "$1" -gravity center -crop 62%x27%+0+0 +repage -colorspace gray -threshold 50% -format '%[fx:int(mean*w*h)]' info:)"
+    ((lit > 1800))
+}
+
 # Seconds since the epoch, with fractions; sleep_until waits for start + offset.
 now() { date +%s.%N; }
 sleep_until() {
@@ -172,7 +179,17 @@ season_level() {
     cp "$work/morning.png" "$screens/season_$name.png"
     log "screenshot season_$name.png"
     if [[ "$result" == result ]]; then
-        sleep_until "$start" 97 # night fell at 93 s; the table stays 10 s
+        # Night falls at 93 s (later when the game runs behind real time, as under a
+        # sanitizer); the table then stays 10 s.
+        sleep_until "$start" 92
+        local shown=0
+        for _ in $(seq 40); do
+            grab "$work/night.png"
+            if result_lines "$work/night.png"; then shown=1; break; fi
+            sleep 1
+        done
+        ((shown)) || fail "no result table after the night fell"
+        sleep 1 # fully drawn
         shot result_table
     fi
     tap $ESCAPE; tap $UP; tap $SELECT; sleep 0.3
