@@ -302,4 +302,21 @@ TEST_F(PondRender, FrogsDrawInTheirPassAndMirrorWhenFacingLeft)
     EXPECT_LT(same, mirrored);
 }
 
+TEST_F(PondRender, RipplesAboveFullAlphaDrawFullyOpaque)
+{
+    auto renderRipple = [this](double alpha) {
+        Ripples.clear();
+        Ripples.push_back(std::make_unique<TRipple>(400, 60, 120, alpha));
+        return Render();
+    };
+    const TImage none = RenderWithout([] { Ripples.clear(); });
+    const TImage opaque = renderRipple(1.0);
+    const TImage over = renderRipple(3.0);
+    const TImage half = renderRipple(0.5);
+    EXPECT_GT(Changed(none, opaque, 270, 25, 530, 95).count, 200);
+    EXPECT_EQ(Changed(opaque, over, 0, 0, W - 1, H - 1).count, 0);
+    EXPECT_EQ(opaque, over);
+    EXPECT_NE(opaque, half);
+}
+
 } // namespace
