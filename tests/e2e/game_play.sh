@@ -65,9 +65,13 @@ start_game_program() {
     [[ -n "$window" ]] || fail "no qbgame window"
     sleep 1.5 # the first frames
 }
+# Closes the window as the window manager would; the game saves and ends cleanly (a crash, a
+# sanitizer report or a leak shows in its exit status).
 stop_game_program() {
+    local status=0
     kill -TERM "$game_pid" 2>/dev/null || true
-    wait "$game_pid" 2>/dev/null || true
+    wait "$game_pid" || status=$?
+    ((status == 0)) || { cat "$work/qbgame.log" >&2; fail "qbgame ended with status $status"; }
 }
 
 # The window's picture, cropped from the root window.
