@@ -154,15 +154,7 @@ double BareFirstFrame()
 double GameFirstFrame()
 {
     const auto start = Clock::now();
-    Form1 = new TForm1;
-    Form1->FormCreate();
-    FormStart = new TFormStart;
-    SetProgressHandler([] { FormStart->StepProgress(); });
-    FormStart->FormShow();
-    InstallFrameHooks();
-    Form1->StartUp();
-    FormStart->Close();
-    SetProgressHandler(nullptr);
+    CreateAndStartUp();
     Form1->Window.MakeCurrent();
     Form1->Window.Show();
     Form1->tmrRender();

@@ -18,6 +18,7 @@
 #include "flow/ripples.h"
 #include "flow/sky.h"
 #include "graphics/screen.h"
+#include "shell/shell.h"
 #include "world/control.h"
 #include "world/flies.h"
 #include "world/frogs.h"
@@ -25,17 +26,6 @@
 #include "world/pads.h"
 
 namespace {
-
-// The game's tick while a level runs, in the shell's order.
-void UpdateWorldTick()
-{
-    Gra->Step();
-    UpdatePads();
-    UpdateFlies();
-    UpdateFrogs();
-    UpdateParticles();
-    UpdateRipples();
-}
 
 bool Finite(double v) { return std::isfinite(v); }
 
@@ -112,7 +102,7 @@ int main(int argc, char** argv)
     std::string why;
     auto start = std::chrono::steady_clock::now();
     while (finished < levels) {
-        UpdateWorldTick();
+        UpdateWorld();
         ++ticks;
         if (Gra->LevelFinished && !wasFinished) {
             ++finished;

@@ -290,11 +290,10 @@ void InstallFrameHooks()
     };
 }
 
-int RunQbgame()
+void CreateAndStartUp()
 {
     Form1 = new TForm1;
     Form1->FormCreate();
-    SetCloseHandler([] { Form1->Close(); });
     FormStart = new TFormStart;
     SetProgressHandler([] { FormStart->StepProgress(); });
     FormStart->FormShow();
@@ -302,6 +301,12 @@ int RunQbgame()
     Form1->StartUp();
     FormStart->Close();
     SetProgressHandler(nullptr);
+}
+
+int RunQbgame()
+{
+    SetCloseHandler([] { Form1->Close(); });
+    CreateAndStartUp();
 
     TMessageLoopEvents events;
     events.Close = [] { Form1->Close(); };

@@ -73,5 +73,9 @@ void InstallFrameHooks();
 // clears the playlist and shows the title. Config must exist.
 bool StartUpHeadless(bool withSound = false);
 
+// The main program's steps 2 to 6: Form1 and its settings, the splash shown while StartUp
+// runs, the splash closed.
+void CreateAndStartUp();
+
 // The main program: returns the exit code.
 int RunQbgame();
