@@ -34,6 +34,8 @@ private:
     int progress_ = 0;
 };
 
-// Pixel mask of a character of the splash's small built-in font (5 columns x 7 rows, bit 4 of
-// each row the leftmost column); a blank mask for characters it lacks.
+// Pixel mask of a character of the splash's small built-in font (5 columns x 9 rows: seven down
+// to the baseline and two for descenders; bit 4 of each row the leftmost column); a blank mask
+// for characters it lacks.
+constexpr int SplashGlyphRows = 9;
 const unsigned char* SplashGlyph(char c);
