@@ -6,44 +6,14 @@ set -u
 BUILD_DIR=$(cd "${1:?usage: audio_game.sh <build dir> [seconds] [keep.wav]}" && pwd)
 GAME_SECONDS=${2:-20}
 KEEP=${3:-}
-GAME="$BUILD_DIR/qbgame"
-[ -x "$GAME" ] || { echo "no qbgame in $BUILD_DIR"; exit 1; }
-for tool in xdotool sox Xvfb; do
-    command -v $tool >/dev/null || { echo "$tool is missing"; exit 1; }
-done
-
-WORK=$(mktemp -d)
-OWN_XVFB=
-GAME_PID=
-cleanup() {
-    [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null && wait "$GAME_PID" 2>/dev/null
-    [ -n "$OWN_XVFB" ] && kill "$OWN_XVFB" 2>/dev/null && wait "$OWN_XVFB" 2>/dev/null
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
-
-if [ -z "${DISPLAY:-}" ]; then
-    exec 3<> "$WORK/displayfd"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-    OWN_XVFB=$!
-    for _ in $(seq 50); do
-        [ -s "$WORK/displayfd" ] && break
-        sleep 0.1
-    done
-    export DISPLAY=":$(head -n1 "$WORK/displayfd")"
-fi
+NEEDS="xdotool sox"
+source "$(dirname "$0")/game_lib.inc"
 
 # OpenAL Soft's wave back end mixes in real time into a float WAV file.
 REC="$WORK/mix.wav"
 printf '[general]\ndrivers=wave\n[wave]\nfile=%s\n' "$REC" > "$WORK/alsoft.conf"
 export ALSOFT_CONF="$WORK/alsoft.conf"
 unset ALSOFT_DRIVERS
-export XDG_CONFIG_HOME="$WORK/config"
-mkdir -p "$XDG_CONFIG_HOME"
 
 now() { date +%s.%N; }
 minus() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a - b }'; }

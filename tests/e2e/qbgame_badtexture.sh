@@ -4,40 +4,9 @@
 # Usage: qbgame_badtexture.sh <build dir>
 set -u
 BUILD_DIR=$(cd "${1:?usage: qbgame_badtexture.sh <build dir>}" && pwd)
-GAME="$BUILD_DIR/qbgame"
-[ -x "$GAME" ] || { echo "no qbgame in $BUILD_DIR"; exit 1; }
 [ -d "$BUILD_DIR/data" ] || { echo "no data in $BUILD_DIR"; exit 1; }
-for tool in Xvfb xwininfo xdotool; do
-    command -v $tool >/dev/null || { echo "$tool is missing"; exit 1; }
-done
-
-WORK=$(mktemp -d)
-OWN_XVFB=
-GAME_PID=
-cleanup() {
-    [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null && wait "$GAME_PID" 2>/dev/null
-    [ -n "$OWN_XVFB" ] && kill "$OWN_XVFB" 2>/dev/null && wait "$OWN_XVFB" 2>/dev/null
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
-
-if [ -z "${DISPLAY:-}" ]; then
-    exec 3<> "$WORK/displayfd"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-    OWN_XVFB=$!
-    for _ in $(seq 50); do
-        [ -s "$WORK/displayfd" ] && break
-        sleep 0.1
-    done
-    export DISPLAY=":$(head -n1 "$WORK/displayfd")"
-fi
-export ALSOFT_DRIVERS=null
-export XDG_CONFIG_HOME="$WORK/config"
-SETTINGS="$XDG_CONFIG_HOME/Harrowmil/QuonbrelVesk/Quonbrel.cfg"
+NEEDS="xwininfo xdotool"
+source "$(dirname "$0")/game_lib.inc"
 
 # A copy of the program beside a data folder of links to the real files, one of them broken
 # by the caller. The program finds data/ beside itself.
@@ -48,10 +17,7 @@ make_install() {
     for f in "$BUILD_DIR"/data/*; do
         ln -s "$f" "$WORK/game/data/$(basename "$f")"
     done
-    rm -rf "$XDG_CONFIG_HOME"
-    mkdir -p "$(dirname "$SETTINGS")"
-    printf '<Graphics>\r\n <resx type="Integer">800</resx>\r\n</Graphics>\r\n' > "$SETTINGS"
-    touch -d '2000-01-01' "$SETTINGS"
+    old_settings '<Graphics>\r\n <resx type="Integer">800</resx>\r\n</Graphics>\r\n'
 }
 
 # expect_message_and_end <what>: an "ERROR" box appears, is answered, and the program ends
@@ -59,30 +25,15 @@ make_install() {
 expect_message_and_end() {
     "$WORK/game/qbgame" > "$WORK/game.log" 2>&1 &
     GAME_PID=$!
-    local g=""
-    for _ in $(seq 150); do
-        local id
-        id=$(xwininfo -root -tree 2>/dev/null | awk '/"ERROR":/ { print $1; exit }')
-        [ -n "$id" ] && g=$(xwininfo -id "$id" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
-            /Width/ {w=$2} /Height/ {h=$2} /IsViewable/ {v=1} END {if (v) print x, y, w, h}')
-        [ -n "$g" ] && break
+    local g
+    if ! g=$(wait_window "ERROR"); then
         kill -0 "$GAME_PID" 2>/dev/null || fail "$1: ended without a message"
-        sleep 0.1
-    done
-    [ -n "$g" ] || fail "$1: no ERROR message box"
-    set -- "$1" $g
-    xdotool mousemove $(( $2 + $4 / 2 )) $(( $3 + $5 - 25 )) click 1
-    local waited=0
-    while kill -0 "$GAME_PID" 2>/dev/null; do
-        sleep 0.1
-        waited=$((waited + 1))
-        [ $waited -lt 100 ] || fail "$1: qbgame did not end after the message"
-    done
-    wait "$GAME_PID"
-    local rc=$?
-    GAME_PID=
-    [ $rc -eq 0 ] || fail "$1: exit code $rc"
-    [ "$(stat -c %Y "$SETTINGS")" -le 946684800 ] || fail "$1: the settings file was written"
+        fail "$1: no ERROR message box"
+    fi
+    click_button "$g" 500
+    game_ended "$1: qbgame did not end after the message"
+    [ $GAME_RC -eq 0 ] || fail "$1: exit code $GAME_RC"
+    settings_untouched || fail "$1: the settings file was written"
     echo "$1: message, end, settings untouched"
 }
 

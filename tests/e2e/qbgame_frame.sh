@@ -6,56 +6,15 @@
 set -u
 BUILD_DIR=$(cd "${1:?usage: qbgame_frame.sh <build dir> [keep folder]}" && pwd)
 KEEP=${2:-}
-GAME="$BUILD_DIR/qbgame"
-[ -x "$GAME" ] || { echo "no qbgame in $BUILD_DIR"; exit 1; }
-for tool in Xvfb xwininfo import convert; do
-    command -v $tool >/dev/null || { echo "$tool is missing"; exit 1; }
-done
-
-WORK=$(mktemp -d)
-OWN_XVFB=
-GAME_PID=
-cleanup() {
-    [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null && wait "$GAME_PID" 2>/dev/null
-    [ -n "$OWN_XVFB" ] && kill "$OWN_XVFB" 2>/dev/null && wait "$OWN_XVFB" 2>/dev/null
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
-
-if [ -z "${DISPLAY:-}" ]; then
-    exec 3<> "$WORK/displayfd"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-    OWN_XVFB=$!
-    for _ in $(seq 50); do
-        [ -s "$WORK/displayfd" ] && break
-        sleep 0.1
-    done
-    export DISPLAY=":$(head -n1 "$WORK/displayfd")"
-fi
-export ALSOFT_DRIVERS=null
-export XDG_CONFIG_HOME="$WORK/config"
-SETTINGS="$XDG_CONFIG_HOME/Harrowmil/QuonbrelVesk/Quonbrel.cfg"
-
-# pixel <png> <x> <y>: "r g b" of one pixel, 0..255.
-pixel() {
-    convert "$1" -format "%[fx:int(255*p{$2,$3}.r+0.5)] %[fx:int(255*p{$2,$3}.g+0.5)] %[fx:int(255*p{$2,$3}.b+0.5)]" info:
-}
-is_black() { [ "$1" = "0 0 0" ]; }
-brightness() { echo $(( $(echo "$1" | tr ' ' '+') )); }
+NEEDS="xwininfo import convert"
+source "$(dirname "$0")/game_lib.inc"
 
 # run_game <w> <h> <shot name>: starts qbgame with that window size, waits for a drawn frame,
 # keeps a screenshot of the window in $WORK/<name>.png and leaves the game running.
 run_game() {
     local w=$1 h=$2 name=$3
-    rm -rf "$XDG_CONFIG_HOME"
-    mkdir -p "$(dirname "$SETTINGS")"
-    printf '<Graphics>\r\n <resx type="Integer">%d</resx>\r\n <resy type="Integer">%d</resy>\r\n</Graphics>\r\n' \
-        "$w" "$h" > "$SETTINGS"
-    touch -d '2000-01-01' "$SETTINGS"
+    old_settings '<Graphics>\r\n <resx type="Integer">%d</resx>\r\n <resy type="Integer">%d</resy>\r\n</Graphics>\r\n' \
+        "$w" "$h"
     "$GAME" > "$WORK/$name.log" 2>&1 &
     GAME_PID=$!
     local id="" geometry=""
@@ -65,7 +24,7 @@ run_game() {
         if [ -n "$id" ] && xwininfo -id "$id" | grep -q IsViewable; then
             import -window "$id" "$WORK/$name.png" 2>/dev/null
             # The first frames may still be on their way: wait for a picture that is not all black.
-            [ "$(convert "$WORK/$name.png" -format '%[fx:mean>0.02]' info:)" = 1 ] && break
+            lit_picture "$WORK/$name.png" && break
         fi
         sleep 0.1
     done
@@ -80,18 +39,10 @@ run_game() {
 # close_game: SIGTERM, as closing the window; the settings file must be written again.
 close_game() {
     kill -TERM "$GAME_PID"
-    local waited=0
-    while kill -0 "$GAME_PID" 2>/dev/null; do
-        sleep 0.1
-        waited=$((waited + 1))
-        [ $waited -lt 100 ] || fail "qbgame did not end after SIGTERM"
-    done
-    wait "$GAME_PID"
-    local rc=$?
-    GAME_PID=
-    [ $rc -eq 0 ] || fail "exit code $rc"
+    game_ended "qbgame did not end after SIGTERM"
+    [ $GAME_RC -eq 0 ] || fail "exit code $GAME_RC"
     [ -f "$SETTINGS" ] || fail "settings file missing after close"
-    [ "$(stat -c %Y "$SETTINGS")" -gt 946684800 ] || fail "settings file was not written on close"
+    settings_written || fail "settings file was not written on close"
     grep -q '<Graphics>' "$SETTINGS" || fail "settings written without the display settings: $(cat "$SETTINGS")"
 }
 
