@@ -6,33 +6,14 @@
 #
 #   bash tests/e2e/game_play.sh <build folder>
 set -euo pipefail
-build="$(cd "${1:?usage: game_play.sh <build folder>}" && pwd)"
+BUILD_DIR="$(cd "${1:?usage: game_play.sh <build folder>}" && pwd)"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 screens="${QB_SCREENS:-$here/../../docs/screens}"
 mkdir -p "$screens"
-work="$(mktemp -d /tmp/qbgameplay.XXXXXX)"
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+NEEDS="xdotool import convert"
+source "$(dirname "$0")/game_lib.inc"
+export SDL_AUDIODRIVER=dummy
 
-if [[ -z "${DISPLAY:-}" ]]; then
-    for n in $(seq 150 190); do
-        [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-        pids+=($!)
-        export DISPLAY=":$n"
-        for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.1; done
-        break
-    done
-fi
-export XDG_CONFIG_HOME="$work/config" ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
-mkdir -p "$XDG_CONFIG_HOME"
-cfg="$XDG_CONFIG_HOME/Harrowmil/QuonbrelVesk/Quonbrel.cfg"
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
 log() { echo "game_play: $*"; }
 
 # Keys as X key names; Right Ctrl goes as its raw keycode (the name also presses left Ctrl).
@@ -45,12 +26,10 @@ tap() {
     done
 }
 
-game_pid=""
 window=""
 start_game_program() {
-    timeout -k 2 850 "$build/qbgame" >"$work/qbgame.log" 2>&1 &
-    game_pid=$!
-    pids+=("$game_pid")
+    timeout -k 2 850 "$GAME" >"$WORK/qbgame.log" 2>&1 &
+    GAME_PID=$!
     # The main window, not the loading splash (455 x 75).
     window=""
     for _ in $(seq 150); do
@@ -69,9 +48,10 @@ start_game_program() {
 # sanitizer report or a leak shows in its exit status).
 stop_game_program() {
     local status=0
-    kill -TERM "$game_pid" 2>/dev/null || true
-    wait "$game_pid" || status=$?
-    ((status == 0)) || { cat "$work/qbgame.log" >&2; fail "qbgame ended with status $status"; }
+    kill -TERM "$GAME_PID" 2>/dev/null || true
+    wait "$GAME_PID" || status=$?
+    GAME_PID=
+    ((status == 0)) || { cat "$WORK/qbgame.log" >&2; fail "qbgame ended with status $status"; }
 }
 
 # The window's picture, cropped from the root window.
@@ -87,8 +67,8 @@ shot() { grab "$screens/$1.png"; log "screenshot $1.png"; }
 # How many small lit specks the night sky holds in the upper part of the picture (left of the
 # FLIES LEFT counter): raindrops and snowflakes make dozens, a frog leaping high or a fly a few.
 falling_weather() {
-    grab "$work/probe.png"
-    convert "$work/probe.png" -crop 75%x40%+0+0 +repage -colorspace gray -threshold 20% \
+    grab "$WORK/probe.png"
+    convert "$WORK/probe.png" -crop 75%x40%+0+0 +repage -colorspace gray -threshold 20% \
         -define connected-components:verbose=true -connected-components 8 null: 2>/dev/null |
         awk 'NR > 1 && $NF == "gray(255)" && $4 < 300 { n++ } END { print n + 0 }'
 }
@@ -148,9 +128,9 @@ sleep 0.5
 shot title_after_abort
 stop_game_program
 
-[[ -s "$cfg" ]] || fail "no settings file at $cfg"
+[[ -s "$SETTINGS" ]] || fail "no settings file at $SETTINGS"
 # An option's value stands on the line after its open tag.
-setting() { awk -v tag="<$1 " 'found { gsub(/^[ \t]+|[ \t\r]+$/, ""); print; exit } index($0, tag) == 1 || index($0, " " tag) || index($0, "\t" tag) { found = 1 }' "$cfg"; }
+setting() { awk -v tag="<$1 " 'found { gsub(/^[ \t]+|[ \t\r]+$/, ""); print; exit } index($0, tag) == 1 || index($0, " " tag) || index($0, "\t" tag) { found = 1 }' "$SETTINGS"; }
 for want in NumberOfFrogs:3 Frog1_control:4 Frog1_color:2 SoundVolume:23 StartingLevel:1 FrogsCollision:0; do
     key="${want%%:*}" value="${want##*:}"
     got="$(setting "$key")"
@@ -173,14 +153,14 @@ season_level() {
             # Rain and snow come with the grey sky: by late morning a blue sky unmasks a
             # frog that leapt through the probe.
             sleep_until "$start" 34
-            grab "$work/morning.png"
-            if grey_sky "$work/morning.png"; then found=1; break; fi
+            grab "$WORK/morning.png"
+            if grey_sky "$WORK/morning.png"; then found=1; break; fi
             log "$name, try $try: a blue sky, no weather after all"
         fi
         tap $ESCAPE; tap $UP; tap $SELECT; sleep 0.3 # abort and build it again
     done
     ((found)) || fail "no rain or snow in $name after 40 levels"
-    cp "$work/morning.png" "$screens/season_$name.png"
+    cp "$WORK/morning.png" "$screens/season_$name.png"
     log "screenshot season_$name.png"
     if [[ "$result" == result ]]; then
         # Night falls at 93 s (later when the game runs behind real time, as under a
@@ -188,8 +168,8 @@ season_level() {
         sleep_until "$start" 92
         local shown=0
         for _ in $(seq 40); do
-            grab "$work/night.png"
-            if result_lines "$work/night.png"; then shown=1; break; fi
+            grab "$WORK/night.png"
+            if result_lines "$WORK/night.png"; then shown=1; break; fi
             sleep 1
         done
         ((shown)) || fail "no result table after the night fell"
