@@ -55,7 +55,9 @@ echo "run ${RUN}s, recorded ${LENGTH}s; title music ${MUSIC} dB RMS, game ${PLAY
 awk -v l="$LENGTH" -v r="$RUN" 'BEGIN { exit !(l > r - 8 && l < r + 1) }' || fail "recorded ${LENGTH}s of a ${RUN}s run"
 awk -v m="$MUSIC" 'BEGIN { exit !(m > -35) }' || fail "the title music is missing (${MUSIC} dB)"
 awk -v p="$PLAY" 'BEGIN { exit !(p > -45) }' || fail "the game is silent (${PLAY} dB)"
-awk -v p="$PEAK" 'BEGIN { exit !(p < 0) }' || fail "the mix clips (peak ${PEAK} dB)"
+# The recording is float: a clipped mix would show peaks above full scale. The output limiter
+# holds a crowded pond at full scale at most (sox prints that as -0.00 dB).
+awk -v p="$PEAK" 'BEGIN { exit !(p <= 0) }' || fail "the mix clips (peak ${PEAK} dB)"
 if [ -n "$KEEP" ]; then
     cp "$REC" "$KEEP"
     echo "title music to ${TITLE_END}s, game from ${GAME_FROM}s" > "$KEEP.txt"
