@@ -119,17 +119,25 @@ double HeardLevel(const std::vector<float>& s)
     return std::sqrt(best / static_cast<double>(std::min(w, s.size())));
 }
 
+// RMS level of each 10 ms block (441 samples).
+constexpr size_t LevelBlock = 441;
+std::vector<double> BlockLevels(const std::vector<float>& s)
+{
+    std::vector<double> levels;
+    for (size_t at = 0; at + LevelBlock <= s.size(); at += LevelBlock) {
+        double sum = 0;
+        for (size_t i = at; i < at + LevelBlock; ++i) sum += static_cast<double>(s[i]) * s[i];
+        levels.push_back(std::sqrt(sum / LevelBlock));
+    }
+    return levels;
+}
+
 // Rough pitch of the loud parts: zero crossings per second in the 10 ms blocks that are at
 // least a third as loud as the loudest one.
 double BusyFrequency(const std::vector<float>& s)
 {
-    const size_t block = 441;
-    std::vector<double> levels;
-    for (size_t at = 0; at + block <= s.size(); at += block) {
-        double sum = 0;
-        for (size_t i = at; i < at + block; ++i) sum += static_cast<double>(s[i]) * s[i];
-        levels.push_back(std::sqrt(sum / block));
-    }
+    const size_t block = LevelBlock;
+    const std::vector<double> levels = BlockLevels(s);
     const double gate = *std::max_element(levels.begin(), levels.end()) / 3;
     size_t crossings = 0, loudBlocks = 0;
     for (size_t k = 0; k < levels.size(); ++k) {
@@ -279,13 +287,7 @@ TEST_F(SoundFiles, EachKindSoundsInItsOwnRegister)
 // parted by at least 20 ms below it.
 int CountBursts(const std::vector<float>& s)
 {
-    const size_t block = 441;
-    std::vector<double> levels;
-    for (size_t at = 0; at + block <= s.size(); at += block) {
-        double sum = 0;
-        for (size_t i = at; i < at + block; ++i) sum += static_cast<double>(s[i]) * s[i];
-        levels.push_back(std::sqrt(sum / block));
-    }
+    const std::vector<double> levels = BlockLevels(s);
     const double gate = *std::max_element(levels.begin(), levels.end()) / 10;
     int bursts = 0, quietBlocks = 2;
     for (double level : levels) {
