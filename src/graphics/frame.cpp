@@ -201,8 +201,11 @@ void DrawHUD()
 {
     const THudView hud = FrameHooks.Hud ? FrameHooks.Hud() : THudView{};
     EnableBlending();
+    // The HUD is drawn in the world frame, whose x runs over the visible play area (0 to
+    // PlayWidth): placed by the screen's width instead, it would slide under the right side
+    // bar on wide windows.
     const int frogs = static_cast<int>(hud.Scores.size());
-    const double spacing = static_cast<double>(ScreenWidth) / (frogs + 1);
+    const double spacing = static_cast<double>(PlayWidth) / (frogs + 1);
     for (int i = 0; i < frogs; ++i) {
         if (i < static_cast<int>(hud.Colors.size()))
             SetColor(hud.Colors[i]);
@@ -214,14 +217,14 @@ void DrawHUD()
         for (size_t j = 0; j < hud.Messages.size(); ++j) {
             const TColor4& c = hud.Messages[j].Color;
             SetColor(c.R, c.G, c.B, opacity);
-            PrintText(hud.Messages[j].Text, 1, ScreenWidth / 2.0, top - 30.0 * j, 7);
+            PrintText(hud.Messages[j].Text, 1, PlayWidth / 2.0, top - 30.0 * j, 7);
         }
     }
     if (hud.Goal == 1) {
         SetColor(1, 1, 1, 0.7);
         char text[48];
         std::snprintf(text, sizeof text, "FLIES LEFT: %d", hud.FliesLeft);
-        PrintText(text, 2, VisibleRight - 6, ScreenHeight - 6, 5);
+        PrintText(text, 2, PlayWidth - 6.0, ScreenHeight - 6, 5);
     }
     DisableBlending();
 }
