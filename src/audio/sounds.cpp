@@ -7,6 +7,7 @@
 #include "platform/progress.h"
 #include "platform/sound_device.h"
 
+#include <cstdio>
 #include <utility>
 
 std::vector<TSoundEntry> Sounds;
@@ -94,6 +95,9 @@ bool InitSound()
     // version to check at run time.
     std::string error;
     if (!SoundOpenDevice(error)) {
+        // The same words on the terminal, with the way round it, before the box waits for a click.
+        std::fprintf(stderr, "qbgame: Error while inititalizing soundcard! %s\nqbgame: start with --no-sound to play without sound\n",
+                     error.c_str());
         ShowMessage("Error", "Error while inititalizing soundcard!\r\n" + error, TMsgButtons::Ok, TMsgIcon::Error);
         return false;
     }

@@ -1,7 +1,8 @@
 #include "konfig/konfig.h"
 
+#include "platform/app.h"
+
 #include <SDL.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -299,13 +300,9 @@ TfrmKonfig::~TfrmKonfig()
 
 void TfrmKonfig::FormCreate(void* window)
 {
-    // Konfig finds its files beside itself, whatever folder it was started from.
-    if (char* base = SDL_GetBasePath()) {
-        if (chdir(base) != 0) {
-            // Not fatal: the store's folder is absolute unless the user's folder is unknown.
-        }
-        SDL_free(base);
-    }
+    // Konfig finds its files beside itself, whatever folder it was started from. Not fatal when
+    // that fails: the store's folder is absolute unless the user's folder is unknown.
+    MakeProgramFolderCurrent();
     Caption = ShownText("Caption");
     ApplyStringTable();
     PobierzListeTrybowGraficznych();
@@ -371,7 +368,7 @@ void TfrmKonfig::Show(const TKonfigSettings& s)
 void TfrmKonfig::wczytajkfg()
 {
     delete Config;
-    Config = new TConfig("Quonbrel.cfg", ExpandFolderMacro(ConfigBase, "Harrowmil\\QuonbrelVesk"));
+    Config = NewSettingsStore(StartOptions, ConfigBase);
     Config->Load();
     TKonfigSettings s = Shown();
     LoadSettings(*Config, DisplayModes, s);

@@ -13,6 +13,7 @@
 #include "config/config.h"
 #include "platform/displaymodes.h"
 #include "platform/keyboard.h"
+#include "platform/startoptions.h"
 
 constexpr int ActionRowCount = 10;
 
@@ -163,6 +164,8 @@ public:
     std::function<std::vector<TDisplayMode>()> OfferedModes;
     // Where the store lives: "$User" and the game's subfolder by default.
     std::string ConfigBase = "$User";
+    // The command line's choices (--config names another store).
+    TStartOptions StartOptions;
 
     bool Closed = false;
     std::string Caption = "Konfiguracja";

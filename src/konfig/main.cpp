@@ -8,9 +8,14 @@
 #include <imgui.h>
 
 #include <cstdio>
+#include <iostream>
+#include <string>
 
 #include "konfig/konfig.h"
 #include "konfig/konfig_ui.h"
+#include "platform/cmdline.h"
+#include "platform/display.h"
+#include "platform/startoptions.h"
 
 namespace {
 
@@ -26,10 +31,24 @@ void Fail(const char* what)
 
 } // namespace
 
-int main(int, char**)
+int main(int argc, char** argv)
 {
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        Fail("Cannot start the video system");
+    TStartOptions options;
+    {
+        TCommandLine line;
+        if (const auto code = ParseCommandLine("Konfig", "Konfig: the settings of Quonbrel Vesk.", {ConfigOption()},
+                                               argc, argv, line, std::cout, std::cerr))
+            return *code;
+        std::string error;
+        if (!ReadStartOptions(line, StartFolder(), options, error)) {
+            std::cerr << "Konfig: " << error << "\n";
+            return 2;
+        }
+    }
+    // Without a display there is nothing to show: say so before touching the settings file.
+    std::string why;
+    if (!OpenDisplay(why)) {
+        std::fprintf(stderr, "Konfig: cannot open a display: %s\n", why.c_str());
         return 1;
     }
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -62,6 +81,7 @@ int main(int, char**)
 
     {
         TfrmKonfig form;
+        form.StartOptions = options;
         frmKonfig = &form;
         form.FormCreate(window);
         SDL_SetWindowTitle(window, Utf8FromCp1250(form.Caption).c_str());

@@ -21,12 +21,33 @@ void SetCloseHandler(std::function<void()> handler) { CloseHandler() = std::move
 #include <filesystem>
 #include <system_error>
 
+#ifndef QB_DATA_FROM_PROGRAM
+#error "the build sets QB_DATA_FROM_PROGRAM"
+#endif
+
+std::string ProgramDataParent()
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || !exe.has_parent_path())
+        return {};
+    const fs::path here = exe.parent_path();
+    // The build folder keeps data/ beside the programs; an installed tree keeps it in the data
+    // folder, at the same place relative to the programs wherever the tree was moved.
+    for (const fs::path& candidate : {here, (here / QB_DATA_FROM_PROGRAM).lexically_normal()}) {
+        if (fs::is_directory(candidate / "data", ec))
+            return candidate.string();
+    }
+    return here.string();
+}
+
 bool MakeProgramFolderCurrent()
 {
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec || !exe.has_parent_path())
+    const std::string folder = ProgramDataParent();
+    if (folder.empty())
         return false;
-    std::filesystem::current_path(exe.parent_path(), ec);
+    std::error_code ec;
+    std::filesystem::current_path(folder, ec);
     return !ec;
 }

@@ -3,11 +3,16 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 void RequestMainWindowClose();
 // The shell installs what closing means; tests install their own.
 void SetCloseHandler(std::function<void()> handler);
 
-// Makes the folder that holds the running program the current folder, so that the relative
-// paths of data/ resolve beside it. False when it cannot be found.
+// The folder that holds data/: the running program's own folder in the build tree, the
+// installed data folder (found relative to the program) in an installed tree. "" when the
+// program's location is unknown.
+std::string ProgramDataParent();
+// Makes that folder the current folder, so that the relative paths of data/ resolve.
+// False when it cannot be found.
 bool MakeProgramFolderCurrent();

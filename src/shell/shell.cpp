@@ -1,6 +1,8 @@
 #include "shell/shell.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "audio/oggplayer.h"
 #include "audio/sounds.h"
@@ -13,7 +15,9 @@
 #include "graphics/screen.h"
 #include "graphics/textures.h"
 #include "menus/menus.h"
+#include "shell/options.h"
 #include "platform/app.h"
+#include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/msgbox.h"
 #include "platform/progress.h"
@@ -71,7 +75,7 @@ void StartUpMenu()
 void TForm1::FormCreate()
 {
     MakeProgramFolderCurrent();
-    Config = new TConfig("Quonbrel.cfg", ExpandFolderMacro("$User", "Harrowmil\\QuonbrelVesk"));
+    Config = NewSettingsStore(GameOptions);
     Config->Load();
     Window.Create(AppTitle, 800, 600);
     Window.SetCaption(AppTitle);
@@ -104,6 +108,9 @@ void TForm1::FormResize(int clientWidth, int clientHeight) { SetProjection(clien
 void TForm1::InitDisplay()
 {
     IsFullscreen = Config->GetBoolean("Graphics", "Fullscreen", false);
+    // --window and --fullscreen choose for this run only: the store keeps its own choice.
+    if (GameOptions.Fullscreen >= 0)
+        IsFullscreen = GameOptions.Fullscreen == 1;
     const int resx = Config->GetInteger("Graphics", "resx", 800);
     const int resy = Config->GetInteger("Graphics", "resy", 600);
     const int bpp = Config->GetInteger("Graphics", "bpp", 32);
@@ -156,7 +163,8 @@ void TForm1::StartUp()
 {
     SeedRandomFromClock();
     SetDefaultKeys();
-    if (!InitSound())
+    // With --no-sound no device is opened: effects and music are skipped, volumes still kept.
+    if (!GameOptions.NoSound && !InitSound())
         EndAtOnce();
     InitDisplay();
     int outerW = 0, outerH = 0;
@@ -305,6 +313,12 @@ void CreateAndStartUp()
 
 int RunQbgame()
 {
+    // Without a display there is nothing to play on: say so before touching the settings file.
+    std::string why;
+    if (!OpenDisplay(why)) {
+        std::fprintf(stderr, "qbgame: cannot open a display: %s\n", why.c_str());
+        return 1;
+    }
     SetCloseHandler([] { Form1->Close(); });
     CreateAndStartUp();
 

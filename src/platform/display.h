@@ -1,0 +1,9 @@
+// Opening the display both programs need before anything else.
+#pragma once
+
+#include <string>
+
+// Starts SDL's video system on a real display. False, with SDL's reason in `reason`, when none
+// can be opened, and also when SDL fell back to its offscreen driver without SDL_VIDEODRIVER
+// asking for it: a game drawn where nobody sees it is no use.
+bool OpenDisplay(std::string& reason);

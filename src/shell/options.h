@@ -1,0 +1,23 @@
+// qbgame's command line. Add an option by adding a row to the table in options.cpp and a field
+// here that ReadGameOptions fills.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/cmdline.h"
+#include "platform/startoptions.h"
+
+struct TGameOptions : TStartOptions {
+    bool NoSound = false; // no sound device at all; the game plays silently
+};
+
+// What the running game was started with (the defaults when started without options).
+extern TGameOptions GameOptions;
+
+const std::vector<TCommandOption>& GameOptionTable();
+
+// Reads the command line into `options`. Nothing to return: the game runs; otherwise the exit
+// code, after the help, the version or a message on the standard streams.
+std::optional<int> ReadGameOptions(int argc, const char* const* argv, TGameOptions& options);
