@@ -2,6 +2,8 @@
 set -euo pipefail
 QB_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 QB_JOBS="${QB_JOBS:-$(nproc)}"
+# scripts/test sets QB_WERROR=ON: every build it makes treats a warning as an error.
+QB_WERROR="${QB_WERROR:-OFF}"
 
 # Installs whatever Debian package of scripts/debian-packages.txt is missing (asks for sudo
 # when not root).
@@ -23,7 +25,7 @@ qb_ensure_packages() {
 # qb_build <build folder> [cmake options...]: configure (once) and build everything.
 qb_build() {
   local dir="$1"; shift
-  cmake -S "$QB_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+  cmake -S "$QB_ROOT" -B "$dir" -G Ninja -DQB_WERROR="$QB_WERROR" "$@" >/dev/null
   cmake --build "$dir" -j "$QB_JOBS"
 }
 

@@ -1,4 +1,4 @@
-// The keyboard, in place of the input component of the original Windows kit.
+// The keyboard as the game and Konfig read it: a key state polled once per tick.
 //
 // What the game and Konfig rely on:
 // - a 256-entry key state in DirectInput scan-code numbering (1 Escape, 2..11 digits, 16 Q,

@@ -1,4 +1,4 @@
-// The fixed-rate tick loop, in place of the timer component of the original Windows kit.
+// The fixed-rate tick loop: 60 process ticks a second, rendering in between.
 //
 // What the game relies on:
 // - each pass measures the time since the previous pass, rounds the passes per second to an
@@ -9,8 +9,8 @@
 // - deactivating the application switches MayRender off, activating it on again; MayProcess
 //   is left alone, so ticks go on while no frame is drawn.
 //
-// Unlike the original, which spins a core, the loop waits between passes: until the next
-// frame slot while rendering, else until the next owed tick. The clock and the wait are
+// The loop sleeps between passes rather than spinning a core: until the next frame slot while
+// rendering, else until the next owed tick. The clock and the wait are
 // injectable so the arithmetic can be checked with a fake clock.
 #pragma once
 

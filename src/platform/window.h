@@ -1,5 +1,5 @@
-// The main window with its OpenGL context, the display mode and the message loop, in place of
-// the original form, device context, pixel format and rendering context.
+// The main window with its OpenGL context, the display mode and the message loop: one SDL
+// window, its pixel format and its rendering context.
 //
 // The window is created hidden, centred, with a fixed border (minimise and close, no
 // maximise), and becomes visible when the message loop starts. Its pixel format is RGBA,

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # qbgame played end to end by key presses under X: the title menu, the frogs settings, the
 # options, a level, the in-game menu and an abort; then a level in each season with rain or
-# snow, and a result table. Screenshots go to docs/screens/; the settings file must hold what
+# snow, and a result table. Screenshots go to <build folder>/screens/ (QB_SCREENS names another
+# folder: scripts/refresh-screens points it at docs/screens/); the settings file must hold what
 # the menus wrote.
 #
 #   bash tests/e2e/game_play.sh <build folder>
 set -euo pipefail
 BUILD_DIR="$(cd "${1:?usage: game_play.sh <build folder>}" && pwd)"
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-screens="${QB_SCREENS:-$here/../../docs/screens}"
+screens="${QB_SCREENS:-$BUILD_DIR/screens}"
 mkdir -p "$screens"
 NEEDS="xdotool import convert"
 source "$(dirname "$0")/game_lib.inc"

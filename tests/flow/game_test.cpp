@@ -44,8 +44,9 @@ TEST_F(GameTest, LevelTableGivesSeasonGoalWeatherAndFlies)
             EXPECT_DOUBLE_EQ(g.FlySpeed, c.FlySpeed);
             EXPECT_EQ(g.FliesLeft > 0, c.Goal == 1);
             // Rain and snow always come with the grey sky.
-            if (Niebo->Weather != 0)
+            if (Niebo->Weather != 0) {
                 EXPECT_TRUE(Niebo->Overcast);
+            }
             weathers.insert(Niebo->Weather);
         }
         EXPECT_EQ(weathers, c.Weathers);

@@ -137,12 +137,15 @@ TEST_F(SkyTest, AmbienceOfEachSeason)
         ASSERT_EQ(Niebo->Ambience.size(), c.Entries);
         EXPECT_EQ(Niebo->Ambience[0].Sound, c.First);
         for (const TAmbientSound& a : Niebo->Ambience) {
-            if (a.Sound >= SndBird1 && a.Sound < SndBird1 + 12)
+            if (a.Sound >= SndBird1 && a.Sound < SndBird1 + 12) {
                 EXPECT_TRUE(a.FirstPhase == 3 && a.LastPhase == 9);
-            if (a.Sound >= SndCrow1 && a.Sound < SndCrow1 + 3)
+            }
+            if (a.Sound >= SndCrow1 && a.Sound < SndCrow1 + 3) {
                 EXPECT_TRUE(a.FirstPhase == 3 && a.LastPhase == 9);
-            if (a.Sound == SndCricket1)
+            }
+            if (a.Sound == SndCricket1) {
                 EXPECT_TRUE((a.FirstPhase == 0 && a.LastPhase == 3) || (a.FirstPhase == 10 && a.LastPhase == 999));
+            }
         }
     }
 }
