@@ -1,11 +1,14 @@
-// Figures for the frame and the shell (printed, not checked):
-// - frames per second of a full frame with a few hundred sprites at 800 x 600 and 1920 x 1080,
-//   beside a bare loop drawing the same textured quads;
+// Figures for the frame and the shell, each printed with its goal beside it (not checked):
+// - frames per second of a full frame with a few hundred sprites at 800 x 600, 1920 x 1080 and
+//   64 x 48, beside a bare loop drawing the same textured quads (and the same frame drawn one
+//   quad at a time);
 // - time from start to the first frame (splash, sound, textures, menu) beside a bare SDL
 //   window with a GL context;
-// - peak memory;
-// - CPU use of the idle title loop (a qbgame child under the X server of DISPLAY, if any).
-// Run with SDL_VIDEODRIVER=offscreen for the GL figures; the idle-loop figure needs DISPLAY.
+// - CPU use and peak memory of qbgame at its title and of the game's own loop in a rainy
+//   level with six hard computer frogs, beside a bare program that clears, draws one
+//   full-window quad and swaps 60 times a second (children under the X server of DISPLAY).
+// Run with SDL_VIDEODRIVER=offscreen for the GL figures; the loop figures need DISPLAY.
+// `bench_frame --bare-loop` and `bench_frame --rainy-level` are the two measured children.
 #include <GL/gl.h>
 
 #include <signal.h>
@@ -22,11 +25,15 @@
 #include <string>
 #include <vector>
 
+#include "config/config.h"
+#include "flow/game.h"
+#include "flow/sky.h"
 #include "graphics/draw.h"
 #include "graphics/frame.h"
 #include "graphics/screen.h"
 #include "graphics/textures.h"
 #include "platform/app.h"
+#include "platform/display.h"
 #include "platform/msgbox.h"
 #include "platform/progress.h"
 #include "platform/window.h"
@@ -69,7 +76,7 @@ double Fps(TGLWindow& window, F frame)
     return frames / elapsed;
 }
 
-void BenchFrames(int w, int h)
+void BenchFrames(int w, int h, double goal)
 {
     TGLWindow window;
     if (!window.Create("bench", w, h) || window.CreateContext() != TPixelFormatResult::Ok) {
@@ -103,6 +110,9 @@ void BenchFrames(int w, int h)
         DisableBlending();
     };
     const double full = Fps(window, [&] { RenderFrame(w, h); });
+    SetBatchedDrawing(false);
+    const double single = Fps(window, [&] { RenderFrame(w, h); });
+    SetBatchedDrawing(true);
 
     // The bare loop: the same quads, straight GL, nothing else.
     const double bare = Fps(window, [&] {
@@ -130,8 +140,9 @@ void BenchFrames(int w, int h)
         glDisable(GL_TEXTURE_2D);
         glDisable(GL_BLEND);
     });
-    std::printf("  %4dx%-4d  full frame + %d sprites: %7.0f fps   bare %d quads: %7.0f fps\n", w, h, Sprites, full,
-                Sprites, bare);
+    std::printf("  %4dx%-4d  full frame + %d sprites: %6.0f fps (one quad at a time %6.0f)   bare %d quads: %6.0f fps"
+                "   ratio %3.0f %% (goal >= %.0f %%)\n",
+                w, h, Sprites, full, single, Sprites, bare, 100 * full / bare, 100 * goal);
     FrameHooks = TFrameHooks{};
     SetGLAvailable(false);
 }
@@ -189,17 +200,28 @@ double CpuSeconds(pid_t pid)
     return static_cast<double>(utime + stime) / sysconf(_SC_CLK_TCK);
 }
 
-void IdleTitleCpu(const std::filesystem::path& game, const std::string& display, const std::string& configHome)
+struct TLoopFigures {
+    double CpuPercent = -1; // of one core
+    double PeakMB = -1;
+};
+
+// Runs `argv` under DISPLAY, measures its CPU over five seconds after four of start-up, ends
+// it and takes its peak memory.
+TLoopFigures MeasureLoop(const std::vector<std::string>& argv, const std::string& display, const std::string& configHome)
 {
     const pid_t pid = fork();
     if (pid == 0) {
         unsetenv("SDL_VIDEODRIVER");
         setenv("DISPLAY", display.c_str(), 1);
         setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
-        execl(game.c_str(), game.c_str(), static_cast<char*>(nullptr));
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
         _exit(127);
     }
-    sleep(4); // start-up over, the title loop running
+    sleep(4); // start-up over, the loop running
     const double cpu0 = CpuSeconds(pid);
     const auto t0 = Clock::now();
     sleep(5);
@@ -207,17 +229,122 @@ void IdleTitleCpu(const std::filesystem::path& game, const std::string& display,
     const double wall = Seconds(t0, Clock::now());
     kill(pid, SIGTERM);
     int status = 0;
-    waitpid(pid, &status, 0);
-    if (cpu0 < 0 || cpu1 < 0)
-        std::printf("  idle title loop: qbgame did not run\n");
-    else
-        std::printf("  idle title loop under X (%s): %.1f %% of one core\n", display.c_str(),
-                    100.0 * (cpu1 - cpu0) / wall);
+    rusage usage{};
+    // A loop that keeps running after the request to end is stopped outright.
+    for (int i = 0; i < 30 && wait4(pid, &status, WNOHANG, &usage) == 0; ++i) {
+        usleep(100000);
+        if (i == 29) {
+            kill(pid, SIGKILL);
+            wait4(pid, &status, 0, &usage);
+        }
+    }
+    TLoopFigures f;
+    if (cpu0 >= 0 && cpu1 >= 0) {
+        f.CpuPercent = 100.0 * (cpu1 - cpu0) / wall;
+        f.PeakMB = usage.ru_maxrss / 1024.0;
+    }
+    return f;
+}
+
+volatile sig_atomic_t stopLoop = 0;
+
+// The floor: clear, one full-window gradient quad, swap, sleep to the next sixtieth of a second.
+int BareLoop()
+{
+    signal(SIGTERM, [](int) { stopLoop = 1; });
+    TGLWindow window;
+    if (!window.Create("bare", 800, 600) || window.CreateContext() != TPixelFormatResult::Ok)
+        return 1;
+    window.Show();
+    glViewport(0, 0, 800, 600);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 1, 0, 1, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    auto next = Clock::now();
+    while (!stopLoop && !QuitPosted()) {
+        PumpMessages();
+        glClear(GL_COLOR_BUFFER_BIT);
+        glBegin(GL_QUADS);
+        glColor3d(0.3, 0.4, 0.6);
+        glVertex2d(0, 0);
+        glVertex2d(1, 0);
+        glColor3d(0.7, 0.73, 0.75);
+        glVertex2d(1, 1);
+        glVertex2d(0, 1);
+        glEnd();
+        window.Swap();
+        next += std::chrono::microseconds(16667);
+        const auto now = Clock::now();
+        if (next > now)
+            usleep(static_cast<useconds_t>(std::chrono::duration_cast<std::chrono::microseconds>(next - now).count()));
+        else
+            next = now;
+    }
+    return 0;
+}
+
+// The game's own start-up and loop, as qbgame runs them, with a level of six hard computer
+// frogs in the rain started at once instead of the title.
+int RainyLevel()
+{
+    std::string why;
+    if (!OpenDisplay(why))
+        return 1;
+    SetCloseHandler([] { Form1->Close(); });
+    CreateAndStartUp();
+    Config->SetInteger("Game", "StartingLevel", 2);
+    for (int n = 1; n <= 6; ++n)
+        Config->SetInteger("Game", "Frog" + std::to_string(n) + "_control", 4);
+    Gra = new TGra();
+    Gra->NewGame(6);
+    Niebo->Weather = 1;
+    Niebo->Overcast = true;
+    Niebo->SetupSeason();
+    TMessageLoopEvents events;
+    events.Close = [] { Form1->Close(); };
+    events.Resize = [](int w, int h) { Form1->FormResize(w, h); };
+    events.Activate = [] { Form1->tmr.AppActivated(); };
+    events.Deactivate = [] { Form1->tmr.AppDeactivated(); };
+    RunMessageLoop(Form1->Window, Form1->tmr, events);
+    return 0;
+}
+
+void LoopFigures(const std::string& display, const std::string& configHome)
+{
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
+    std::ifstream loadavg("/proc/loadavg");
+    std::string load;
+    std::getline(loadavg, load);
+    std::printf("  loops under X (%s), load average %s\n", display.c_str(), load.c_str());
+    const TLoopFigures bare = MeasureLoop({exe.string(), "--bare-loop"}, display, configHome);
+    const TLoopFigures title = MeasureLoop({(exe.parent_path() / "qbgame").string()}, display, configHome);
+    const TLoopFigures rain = MeasureLoop({exe.string(), "--rainy-level"}, display, configHome);
+    if (bare.CpuPercent <= 0 || title.CpuPercent < 0 || rain.CpuPercent < 0) {
+        std::printf("  a loop did not run (bare %.1f, title %.1f, rain %.1f)\n", bare.CpuPercent, title.CpuPercent,
+                    rain.CpuPercent);
+        return;
+    }
+    std::printf("  bare paced SDL + GL, one full-window quad at 60 Hz: %5.1f %% of one core, peak %.0f MB\n",
+                bare.CpuPercent, bare.PeakMB);
+    std::printf("  qbgame at the title:                          %5.1f %% = %4.1f x bare (goal <= 3)   peak %.0f MB"
+                " (goal: no more than before)\n",
+                title.CpuPercent, title.CpuPercent / bare.CpuPercent, title.PeakMB);
+    std::printf("  rainy level, six hard computer frogs:          %5.1f %% = %4.1f x bare (goal <= 4)   peak %.0f MB\n",
+                rain.CpuPercent, rain.CpuPercent / bare.CpuPercent, rain.PeakMB);
 }
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "--bare-loop")
+        return BareLoop();
+    if (mode == "--rainy-level") {
+        MakeProgramFolderCurrent();
+        return RainyLevel();
+    }
     MakeProgramFolderCurrent(); // data/ lies beside the benchmark
     const std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
     const auto configHome = std::filesystem::temp_directory_path() / ("qb_bench_" + std::to_string(getpid()));
@@ -234,18 +361,17 @@ int main()
 
     const double bare = BareFirstFrame();
     const double game = GameFirstFrame();
-    std::printf("  start to first frame: qbgame %.0f ms   bare SDL window + GL context %.0f ms\n", game * 1000,
-                bare * 1000);
-    BenchFrames(800, 600);
-    BenchFrames(1920, 1080);
+    std::printf("  start to first frame: qbgame %.0f ms   bare SDL window + GL context %.0f ms   ratio %.2f (goal <= 1.5)\n",
+                game * 1000, bare * 1000, game / bare);
+    BenchFrames(800, 600, 0.6);
+    BenchFrames(1920, 1080, 0.6);
+    BenchFrames(64, 48, 0.5);
     std::printf("  peak memory (start-up and both frame loops): %.1f MB\n", PeakKilobytes() / 1024.0);
 
-    if (!display.empty()) {
-        const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
-        IdleTitleCpu(exe.parent_path() / "qbgame", display, configHome.string());
-    } else {
-        std::printf("  idle title loop: no DISPLAY, not measured\n");
-    }
+    if (!display.empty())
+        LoopFigures(display, configHome.string());
+    else
+        std::printf("  title and level loops: no DISPLAY, not measured\n");
     std::filesystem::remove_all(configHome);
     std::fflush(stdout);
     std::_Exit(0); // skip the global objects' teardown: the program ends as the game does

@@ -31,6 +31,107 @@ struct TRecorder {
 
 bool Recording() { return static_cast<bool>(rec.Fn); }
 
+// Quads held back inside a batch: consecutive quads that share texture, blending and colour
+// (and, since every matrix call sends what is held first, the matrix) go to GL as one vertex
+// array. Outside a batch, or with batching switched off, every call goes to GL as it comes.
+struct TVertex {
+    GLfloat X, Y, U, V;
+};
+
+bool SameColor(const TColor4& a, const TColor4& b) { return a.R == b.R && a.G == b.G && a.B == b.B && a.A == b.A; }
+
+struct TBatch {
+    bool Enabled = true;
+    bool Open = false;
+    // What the callers asked for last (GL gets it with the next quads).
+    TColor4 Color{1, 1, 1, 1};
+    bool Blend = false;
+    // What GL holds; Slot -1: unknown.
+    TColor4 GLColor{1, 1, 1, 1};
+    bool GLBlend = false;
+    bool GLTexture = false;
+    int GLSlot = -1;
+    // The held quads and the state they share.
+    std::vector<TVertex> Vertices;
+    int Slot = -1;
+    TColor4 RunColor{1, 1, 1, 1};
+    bool RunBlend = false;
+} batch;
+
+bool Batching() { return batch.Open && !Recording(); }
+
+bool ValidSlot(int slot) { return slot >= 0 && slot < TextureSlotCount; }
+
+void ApplyBlend(bool on)
+{
+    if (batch.GLBlend != on) {
+        if (on)
+            glEnable(GL_BLEND);
+        else
+            glDisable(GL_BLEND);
+        batch.GLBlend = on;
+    }
+}
+
+void ApplyColor(const TColor4& c)
+{
+    if (!SameColor(batch.GLColor, c)) {
+        glColor4f(c.R, c.G, c.B, c.A);
+        batch.GLColor = c;
+    }
+}
+
+void ApplyTexturing(bool on)
+{
+    if (batch.GLTexture != on) {
+        if (on)
+            glEnable(GL_TEXTURE_2D);
+        else
+            glDisable(GL_TEXTURE_2D);
+        batch.GLTexture = on;
+    }
+}
+
+void Flush()
+{
+    if (batch.Vertices.empty())
+        return;
+    const bool textured = ValidSlot(batch.Slot);
+    if (textured && batch.GLSlot != batch.Slot) {
+        glBindTexture(GL_TEXTURE_2D, TextureNames[batch.Slot]);
+        batch.GLSlot = batch.Slot;
+    }
+    ApplyTexturing(textured);
+    ApplyBlend(batch.RunBlend);
+    ApplyColor(batch.RunColor);
+    glVertexPointer(2, GL_FLOAT, sizeof(TVertex), &batch.Vertices[0].X);
+    glTexCoordPointer(2, GL_FLOAT, sizeof(TVertex), &batch.Vertices[0].U);
+    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(batch.Vertices.size()));
+    batch.Vertices.clear();
+}
+
+// Reads back what GL holds, after code that set it directly.
+void ReadGLState()
+{
+    GLfloat c[4] = {1, 1, 1, 1};
+    glGetFloatv(GL_CURRENT_COLOR, c);
+    batch.GLColor = TColor4{c[0], c[1], c[2], c[3]};
+    batch.Color = batch.GLColor;
+    batch.GLBlend = batch.Blend = glIsEnabled(GL_BLEND) == GL_TRUE;
+    batch.GLTexture = glIsEnabled(GL_TEXTURE_2D) == GL_TRUE;
+    batch.GLSlot = -1;
+}
+
+// Sends what is held and leaves GL as drawing one quad at a time would have: the callers'
+// colour and blending set, texturing off.
+void Settle()
+{
+    Flush();
+    ApplyTexturing(false);
+    ApplyBlend(batch.Blend);
+    ApplyColor(batch.Color);
+}
+
 void EmitQuad(int slot, const double x[4], const double y[4], const double u[4], const double v[4])
 {
     if (Recording()) {
@@ -47,6 +148,21 @@ void EmitQuad(int slot, const double x[4], const double y[4], const double u[4],
         rec.Fn(q);
         return;
     }
+    if (Batching()) {
+        if (!batch.Vertices.empty() &&
+            (batch.Slot != slot || batch.RunBlend != batch.Blend || !SameColor(batch.RunColor, batch.Color)))
+            Flush();
+        if (batch.Vertices.empty()) {
+            batch.Slot = slot;
+            batch.RunBlend = batch.Blend;
+            batch.RunColor = batch.Color;
+        }
+        // The same single-precision values glVertex2d and glTexCoord2d would pass on.
+        for (int i = 0; i < 4; ++i)
+            batch.Vertices.push_back({static_cast<GLfloat>(x[i]), static_cast<GLfloat>(y[i]),
+                                      static_cast<GLfloat>(u[i]), static_cast<GLfloat>(v[i])});
+        return;
+    }
     BindTexture(slot);
     glBegin(GL_QUADS);
     for (int i = 0; i < 4; ++i) {
@@ -57,6 +173,48 @@ void EmitQuad(int slot, const double x[4], const double y[4], const double u[4],
     UnbindTexture();
 }
 } // namespace
+
+void SetBatchedDrawing(bool on)
+{
+    if (batch.Open)
+        EndBatch();
+    batch.Enabled = on;
+}
+
+bool BatchedDrawing() { return batch.Enabled; }
+
+void BeginBatch()
+{
+    if (!batch.Enabled || batch.Open || Recording())
+        return;
+    batch.Open = true;
+    batch.Vertices.clear();
+    ReadGLState();
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+}
+
+void EndBatch()
+{
+    if (!batch.Open)
+        return;
+    Settle();
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    batch.Open = false;
+}
+
+void BeginDirectGL()
+{
+    if (Batching())
+        Settle();
+}
+
+void EndDirectGL()
+{
+    if (Batching())
+        ReadGLState();
+}
 
 void SetQuadRecorder(TQuadRecorder recorder)
 {
@@ -170,6 +328,7 @@ void PrintText(const std::string& Text, int Align, double X, double Y, double Si
 
 void BeginOverlay(int W, int H)
 {
+    Flush();
     if (Recording()) {
         rec.Stack.push_back(rec.Matrix);
         // The canvas in screen units: x = 0 at VisibleLeft, x = W at VisibleRight, y over the height.
@@ -193,6 +352,7 @@ void BeginOverlay(int W, int H)
 
 void EndOverlay()
 {
+    Flush();
     if (Recording()) {
         if (!rec.Stack.empty()) {
             rec.Matrix = rec.Stack.back();
@@ -216,6 +376,7 @@ void PushMatrix()
 
 void PopMatrix()
 {
+    Flush();
     if (Recording()) {
         if (!rec.Stack.empty()) {
             rec.Matrix = rec.Stack.back();
@@ -228,6 +389,7 @@ void PopMatrix()
 
 void Translate(double x, double y)
 {
+    Flush();
     if (Recording())
         rec.Matrix = rec.Matrix.Then({1, 0, 0, 1, x, y});
     else
@@ -236,6 +398,7 @@ void Translate(double x, double y)
 
 void Rotate(double degrees)
 {
+    Flush();
     if (Recording()) {
         const double r = degrees * M_PI / 180.0;
         const double c = std::cos(r), s = std::sin(r);
@@ -247,6 +410,7 @@ void Rotate(double degrees)
 
 void Scale(double x, double y)
 {
+    Flush();
     if (Recording())
         rec.Matrix = rec.Matrix.Then({x, 0, 0, y, 0, 0});
     else
@@ -255,7 +419,9 @@ void Scale(double x, double y)
 
 void SetColor(double r, double g, double b, double a)
 {
-    if (Recording())
+    if (Batching())
+        batch.Color = TColor4{static_cast<float>(r), static_cast<float>(g), static_cast<float>(b), static_cast<float>(a)};
+    else if (Recording())
         rec.Color = TColor4{static_cast<float>(r), static_cast<float>(g), static_cast<float>(b), static_cast<float>(a)};
     else
         glColor4d(r, g, b, a);
@@ -263,7 +429,9 @@ void SetColor(double r, double g, double b, double a)
 
 void SetColor(const TColor4& c)
 {
-    if (Recording())
+    if (Batching())
+        batch.Color = c;
+    else if (Recording())
         rec.Color = c;
     else
         glColor4f(c.R, c.G, c.B, c.A);
@@ -271,7 +439,9 @@ void SetColor(const TColor4& c)
 
 void EnableBlending()
 {
-    if (Recording())
+    if (Batching())
+        batch.Blend = true;
+    else if (Recording())
         rec.Blend = true;
     else
         glEnable(GL_BLEND);
@@ -279,7 +449,9 @@ void EnableBlending()
 
 void DisableBlending()
 {
-    if (Recording())
+    if (Batching())
+        batch.Blend = false;
+    else if (Recording())
         rec.Blend = false;
     else
         glDisable(GL_BLEND);
@@ -287,6 +459,7 @@ void DisableBlending()
 
 void EnableColorMaterial()
 {
+    Flush();
     if (!Recording())
         glEnable(GL_COLOR_MATERIAL);
 }

@@ -33,6 +33,21 @@ void EnableColorMaterial();
 // One textured quad in slot Slot: corner i at (x[i], y[i]) with texture (u[i], v[i]).
 void DrawTexturedQuad(int Slot, const double x[4], const double y[4], const double u[4], const double v[4]);
 
+// Batches: between BeginBatch and EndBatch, quads may be held back and sent to GL together,
+// consecutive quads with the same texture, blending and colour in one draw; colour and
+// blending reach GL with the next quads. The picture is the same as drawing each quad as it
+// comes. Code that calls GL itself inside a batch does so between BeginDirectGL (which sends
+// what is held and leaves GL as quad-at-a-time drawing would: the colour and blending last
+// asked for, texturing off) and EndDirectGL (which takes over the state that code left).
+// Outside a batch, and with batching switched off, every call goes straight to GL.
+void BeginBatch();
+void EndBatch();
+void BeginDirectGL();
+void EndDirectGL();
+// On by default; off draws one quad at a time (the reference the batched frames are held to).
+void SetBatchedDrawing(bool on);
+bool BatchedDrawing();
+
 // Recording instead of drawing, for tests without a GL context: while a recorder is set, every
 // textured quad is handed to it with its corners already carried through the matrix calls
 // above (and through BeginOverlay's canvas) into screen units, and no GL call is made at all.

@@ -21,7 +21,7 @@ TSkyView Sky() { return FrameHooks.Sky ? FrameHooks.Sky() : TSkyView{}; }
 void ShiftToWorld()
 {
     if (PlayLeft > 0)
-        glTranslated(PlayLeft, 0, 0);
+        Translate(PlayLeft, 0);
 }
 
 // The water band's colour at height y: the sky's gradient between zenith and horizon.
@@ -59,7 +59,9 @@ void RenderFrame(int clientWidth, int clientHeight)
 {
     frameWidth = clientWidth;
     frameHeight = clientHeight;
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // Everything lies at depth 0 and the depth test always passes, so the batched path leaves
+    // the depth buffer alone: the same picture for less filling.
+    glClear(BatchedDrawing() ? GL_COLOR_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     DrawScene();
@@ -68,17 +70,18 @@ void RenderFrame(int clientWidth, int clientHeight)
 void DrawScene()
 {
     BeginFrame();
+    BeginBatch();
     DrawSky();
 
-    glPushMatrix();
+    PushMatrix();
     ShiftToWorld();
     if (FrameHooks.DrawRipples)
         FrameHooks.DrawRipples();
-    glPopMatrix();
+    PopMatrix();
 
     DrawBackground();
 
-    glPushMatrix();
+    PushMatrix();
     ShiftToWorld();
     if (FrameHooks.DrawFrogs)
         FrameHooks.DrawFrogs(0);
@@ -94,12 +97,13 @@ void DrawScene()
     const bool running = GameRunning();
     if (running)
         DrawHUD();
-    glPopMatrix();
+    PopMatrix();
 
     if (!running && FrameHooks.MenuExists && FrameHooks.MenuExists() && FrameHooks.DrawMenu)
         FrameHooks.DrawMenu();
     DrawPointer();
     DrawSideBars();
+    EndBatch();
 }
 
 void BeginFrame()
@@ -127,6 +131,10 @@ void BeginFrame()
     glClearColor(0.5f, 0.6f, 0.8f, 0.0f);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glDepthMask(GL_TRUE);
+    if (BatchedDrawing())
+        glDisable(GL_DEPTH_TEST);
+    else
+        glEnable(GL_DEPTH_TEST);
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
@@ -134,6 +142,7 @@ void BeginFrame()
 
 void DrawSky()
 {
+    BeginDirectGL();
     const TSkyView sky = Sky();
     const double mid = ScreenHeight / 2.0;
     glDisable(GL_BLEND);
@@ -152,10 +161,12 @@ void DrawSky()
     glVertex2d(PlayRight, ScreenHeight);
     glVertex2d(PlayLeft, ScreenHeight);
     glEnd();
+    EndDirectGL();
 }
 
 void DrawBackground()
 {
+    BeginDirectGL();
     const TSkyView sky = Sky();
     BindTexture(sky.Background);
     Color(sky.Tint);
@@ -173,10 +184,12 @@ void DrawBackground()
     glEnd();
     UnbindTexture();
     glDisable(GL_BLEND);
+    EndDirectGL();
 }
 
 void DrawWaterBand()
 {
+    BeginDirectGL();
     const TSkyView sky = Sky();
     glEnable(GL_BLEND);
     glBegin(GL_QUADS);
@@ -195,6 +208,7 @@ void DrawWaterBand()
     glVertex2d(0, 70);
     glEnd();
     glDisable(GL_BLEND);
+    EndDirectGL();
 }
 
 void DrawHUD()
@@ -231,6 +245,7 @@ void DrawHUD()
 
 void DrawPointer()
 {
+    BeginDirectGL();
     glPushMatrix();
     glColor4d(0, 0, 0, 1);
     glLineWidth(1.0f);
@@ -241,10 +256,12 @@ void DrawPointer()
     glVertex2d(PointerX, PointerY + 20);
     glEnd();
     glPopMatrix();
+    EndDirectGL();
 }
 
 void DrawSideBars()
 {
+    BeginDirectGL();
     glColor4d(0, 0, 0, 1);
     glBegin(GL_QUADS);
     if (PlayLeft > 0) {
@@ -260,4 +277,5 @@ void DrawSideBars()
         glVertex2d(PlayRight, ScreenHeight);
     }
     glEnd();
+    EndDirectGL();
 }

@@ -1,0 +1,203 @@
+// Batched drawing must not change a single pixel: whole scenes of the game (title, frogs
+// settings, a level of each season in its weather, the in-game menu, a result table) are drawn
+// through the batched path and one quad at a time in the same run, at two window sizes, and
+// the pictures compared byte for byte. Drawn for real (Xvfb, or SDL's offscreen driver).
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "config/config.h"
+#include "flow/game.h"
+#include "flow/sky.h"
+#include "graphics/draw.h"
+#include "graphics/frame.h"
+#include "graphics/screen.h"
+#include "graphics/textures.h"
+#include "menus/menus.h"
+#include "platform/keyboard.h"
+#include "platform/msgbox.h"
+#include "platform/window.h"
+#include "shell/shell.h"
+#include "world/helpers.h"
+
+namespace {
+
+enum Key { Escape = 1, Down = 208, Select = 157 };
+
+struct TSize {
+    int W, H;
+};
+constexpr TSize Sizes[] = {{800, 600}, {1280, 720}};
+
+class BatchedFrame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/qbbatchXXXXXX";
+        folder_ = mkdtemp(tmpl);
+        std::filesystem::current_path(std::filesystem::path(QB_DATA_DIR).parent_path());
+        SetMessageHandler([this](const std::string& caption, const std::string& text, TMsgButtons, TMsgIcon) {
+            messages_.push_back(caption + ": " + text);
+            return TMsgResult::Ok;
+        });
+        Config = new TConfig("Quonbrel.cfg", folder_ + "/");
+        // Six hard computer frogs: the busiest pond the settings allow.
+        Config->SetInteger("Game", "NumberOfFrogs", 6);
+        for (int n = 1; n <= 6; ++n)
+            Config->SetInteger("Game", "Frog" + std::to_string(n) + "_control", 4);
+
+        window_ = std::make_unique<TGLWindow>();
+        ASSERT_TRUE(window_->Create("batch", 1280, 720));
+        ASSERT_EQ(window_->CreateContext(), TPixelFormatResult::Ok);
+        window_->Show();
+        SetGLAvailable(true);
+        ASSERT_TRUE(StartUpHeadless(false));
+        SeedRandom(2027);
+        InstallFrameHooks();
+        InitGL(800, 600);
+        SetFixedGLState();
+        ASSERT_TRUE(LoadTextures()) << (messages_.empty() ? "" : messages_[0]);
+        Inp.UseInjectedState(true);
+        Inp.ReleaseAllInjected();
+    }
+
+    void TearDown() override
+    {
+        SetBatchedDrawing(true);
+        Inp.ReleaseAllInjected();
+        Inp.UseInjectedState(false);
+        FrameHooks = TFrameHooks{};
+        delete Gra;
+        Gra = nullptr;
+        ClearWorld();
+        delete Winieta;
+        Winieta = nullptr;
+        // Freed before the context goes: the GL driver otherwise leaks its copies at exit.
+        glDeleteTextures(TextureSlotCount, TextureNames);
+        SetGLAvailable(false);
+        window_.reset();
+        delete Config;
+        Config = nullptr;
+        SetMessageHandler(nullptr);
+        std::filesystem::remove_all(folder_);
+    }
+
+    void Tick(int n = 1)
+    {
+        for (int i = 0; i < n; ++i)
+            ProcessTick();
+    }
+
+    void Tap(int key, int times = 1)
+    {
+        for (int i = 0; i < times; ++i) {
+            Inp.SetInjectedKey(key, true);
+            Tick(3);
+            Inp.SetInjectedKey(key, false);
+            Tick(3);
+        }
+    }
+
+    std::vector<unsigned char> Render(int w, int h, bool batched)
+    {
+        SetBatchedDrawing(batched);
+        RenderFrame(w, h);
+        glFinish();
+        std::vector<unsigned char> px(static_cast<size_t>(w) * h * 4);
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        window_->Swap();
+        return px;
+    }
+
+    // The scene as it stands, both ways, at every size.
+    void ExpectSamePictures(const std::string& scene)
+    {
+        for (const TSize& s : Sizes) {
+            // Batched first, then one at a time, then batched again: the order the paths run
+            // in must not matter either.
+            const auto first = Render(s.W, s.H, true);
+            const auto single = Render(s.W, s.H, false);
+            const auto batched = Render(s.W, s.H, true);
+            const std::string where = scene + " at " + std::to_string(s.W) + "x" + std::to_string(s.H);
+
+            std::set<unsigned> colours;
+            for (size_t i = 0; i < single.size(); i += 4)
+                colours.insert(single[i] << 16 | single[i + 1] << 8 | single[i + 2]);
+            EXPECT_GT(colours.size(), 50u) << where << ": hardly anything drawn";
+
+            for (const auto* picture : {&first, &batched}) {
+                size_t wrong = 0, at = 0;
+                for (size_t i = 0; i < single.size(); i += 4) {
+                    if (single[i] != (*picture)[i] || single[i + 1] != (*picture)[i + 1] ||
+                        single[i + 2] != (*picture)[i + 2]) {
+                        if (wrong++ == 0)
+                            at = i / 4;
+                    }
+                }
+                EXPECT_EQ(wrong, 0u) << where << ": first wrong pixel at (" << at % s.W << ", " << at / s.W
+                                     << "), " << (picture == &first ? "first" : "second") << " batched frame";
+            }
+        }
+    }
+
+    // A new game of six frogs at `level`, in the season's rain or snow, a while after midday.
+    void PlayLevel(int level)
+    {
+        Config->SetInteger("Game", "StartingLevel", level);
+        delete Gra;
+        Gra = new TGra();
+        Gra->NewGame(6);
+        Niebo->Weather = Niebo->Season == 2 ? 2 : 1;
+        Niebo->Overcast = true;
+        Niebo->SetupSeason();
+        Niebo->SetMidday();
+        Tick(500);
+        ASSERT_TRUE(Gra->Running);
+    }
+
+    std::string folder_;
+    std::vector<std::string> messages_;
+    std::unique_ptr<TGLWindow> window_;
+};
+
+TEST_F(BatchedFrame, EveryScreenLooksTheSameDrawnOneQuadAtATime)
+{
+    Tick(60);
+    ASSERT_NE(Winieta, nullptr);
+    ExpectSamePictures("title");
+
+    Tap(Down, 2);
+    Tap(Select);
+    ASSERT_EQ(Winieta->Screen, 1);
+    ExpectSamePictures("frogs settings");
+
+    const char* seasons[] = {"summer", "autumn", "winter", "spring"};
+    for (int level = 1; level <= 4; ++level) {
+        PlayLevel(level);
+        ASSERT_EQ(Niebo->Season, (level + 3) % 4);
+        ExpectSamePictures(std::string(seasons[Niebo->Season]) + " level");
+    }
+
+    Tap(Escape);
+    ASSERT_FALSE(Gra->Running);
+    ASSERT_EQ(Winieta->Screen, 3);
+    ExpectSamePictures("in-game menu");
+
+    PlayLevel(2);
+    Gra->FinishLevel();
+    Tick(30);
+    ASSERT_TRUE(Gra->LevelFinished);
+    ExpectSamePictures("result table");
+    EXPECT_TRUE(messages_.empty()) << (messages_.empty() ? "" : messages_[0]);
+}
+
+} // namespace
