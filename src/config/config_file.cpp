@@ -502,10 +502,45 @@ bool WriteAll(int fd, std::string_view data)
     return true;
 }
 
-// Writes a sibling temporary file, flushes it to disk and renames it over the old file, so
-// a failed save leaves the old file as it was.
-bool ReplaceFile(const std::string& path, std::string_view data)
+// The file a path finally names: symbolic links are followed, each relative link from the
+// folder that holds it, so that a settings file kept in another folder through a link is
+// replaced there and the link stays. A chain too long or a link that cannot be read gives "".
+std::string FollowLinks(std::string path)
 {
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t got = readlink(path.c_str(), target.data(), target.size());
+        if (got < 0 || static_cast<size_t>(got) >= target.size())
+            return {};
+        target.resize(static_cast<size_t>(got));
+        if (target.empty())
+            return {};
+        if (target[0] != '/') {
+            const size_t slash = path.rfind('/');
+            if (slash != std::string::npos)
+                target = path.substr(0, slash + 1) + target;
+        }
+        path = std::move(target);
+    }
+    errno = ELOOP;
+    return {};
+}
+
+// Writes a sibling temporary file, flushes it to disk and renames it over the old file, so
+// a failed save leaves the old file as it was. A file the user may not write (a settings
+// file made read-only to keep it) is refused, not replaced.
+bool ReplaceFile(const std::string& linkPath, std::string_view data)
+{
+    const std::string path = FollowLinks(linkPath);
+    if (path.empty())
+        return false;
+    struct stat old;
+    const bool exists = stat(path.c_str(), &old) == 0;
+    if (exists && access(path.c_str(), W_OK) != 0)
+        return false;
     static unsigned counter = 0;
     std::string temp;
     int fd = -1;
@@ -517,9 +552,8 @@ bool ReplaceFile(const std::string& path, std::string_view data)
     }
     if (fd < 0)
         return false;
-    struct stat old;
     bool ok = true;
-    if (stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+    if (exists && S_ISREG(old.st_mode))
         ok = fchmod(fd, old.st_mode & 07777) == 0; // keep the permissions the file had
     ok = ok && WriteAll(fd, data) && fsync(fd) == 0;
     ok = (close(fd) == 0) && ok;

@@ -3,7 +3,11 @@
 #include "config/helpers.h"
 
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -319,4 +323,102 @@ TEST_F(ConfigSave, KeepsThePermissionsOfTheOldFile)
     ASSERT_TRUE(config.Save());
     EXPECT_EQ(fs::status(dir.Path + "x.cfg").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(ConfigSave, ReplacesTheFileALinkNamesAndKeepsTheLink)
+{
+    TempDir home, dotfiles;
+    fs::create_directory(dotfiles.Path + "cfg");
+    WriteFile(dotfiles.Path + "cfg/Quonbrel.cfg", Lines({"<A>", "</A>"}));
+    // A relative link into the dotfiles folder, reached through a second, absolute link.
+    fs::create_directory(home.Path + "conf");
+    fs::create_symlink(fs::relative(dotfiles.Path + "cfg/Quonbrel.cfg", home.Path + "conf"),
+                       home.Path + "conf/real.cfg");
+    fs::create_symlink(home.Path + "conf/real.cfg", home.Path + "Quonbrel.cfg");
+
+    TConfig config("Quonbrel.cfg", home.Path);
+    ASSERT_TRUE(config.Load());
+    config.SetInteger("Game", "NumberOfFrogs", 3);
+    ASSERT_TRUE(config.Save());
+
+    EXPECT_TRUE(fs::is_symlink(home.Path + "Quonbrel.cfg"));
+    EXPECT_TRUE(fs::is_symlink(home.Path + "conf/real.cfg"));
+    TConfig reread("Quonbrel.cfg", dotfiles.Path + "cfg/");
+    ASSERT_TRUE(reread.Load());
+    EXPECT_EQ(Dump(reread), "A{} Game{NumberOfFrogs:I=3}");
+    ExpectOnlyFiles(home.Path, {"Quonbrel.cfg", "conf"});
+    ExpectOnlyFiles(home.Path + "conf", {"real.cfg"});
+    ExpectOnlyFiles(dotfiles.Path + "cfg", {"Quonbrel.cfg"});
+
+    // A failed write leaves the linked file and no temporary file in its folder.
+    ConfigSaveFailAfterBytes = 5;
+    config.SetInteger("Game", "NumberOfFrogs", 4);
+    EXPECT_FALSE(config.Save());
+    ConfigSaveFailAfterBytes = -1;
+    EXPECT_TRUE(fs::is_symlink(home.Path + "Quonbrel.cfg"));
+    ExpectOnlyFiles(dotfiles.Path + "cfg", {"Quonbrel.cfg"});
+    ASSERT_TRUE(reread.Load());
+    EXPECT_EQ(reread.GetInteger("Game", "NumberOfFrogs", 0), 3);
+
+    // A link to a file not yet made creates it where the link points; a loop is refused.
+    fs::create_symlink(dotfiles.Path + "cfg/new.cfg", home.Path + "new.cfg");
+    TConfig fresh("new.cfg", home.Path);
+    fresh.SetInteger("A", "x", 1);
+    ASSERT_TRUE(fresh.Save());
+    EXPECT_TRUE(fs::is_symlink(home.Path + "new.cfg"));
+    EXPECT_EQ(ReadFile(dotfiles.Path + "cfg/new.cfg"), Lines({"<A>", " <x type=\"Integer\">", "  1", " </x>", "</A>"}));
+    fs::create_symlink("loop.cfg", home.Path + "loop.cfg");
+    TConfig loop("loop.cfg", home.Path);
+    loop.SetInteger("A", "x", 1);
+    EXPECT_FALSE(loop.Save());
+    EXPECT_TRUE(fs::is_symlink(home.Path + "loop.cfg"));
+}
+
+TEST_F(ConfigSave, AFileTheUserMayNotWriteIsLeftAsItIs)
+{
+    // Root writes any file whatever its mode: the saves run as an ordinary user in a child.
+    TempDir dir;
+    const std::string text = Lines({"<Game>", "</Game>"});
+    const struct {
+        std::string name;
+        fs::perms mode;
+        bool saved;
+    } cases[] = {
+        {"kept.cfg", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, false},
+        {"open.cfg", fs::perms::owner_read | fs::perms::owner_write, true},
+    };
+    for (const auto& c : cases) {
+        WriteFile(dir.Path + c.name, text);
+        fs::permissions(dir.Path + c.name, c.mode);
+    }
+    // The folder is the user's, so only the file's own mode can stop the save.
+    const uid_t user = geteuid() == 0 ? 65534 : geteuid();
+    const gid_t group = geteuid() == 0 ? 65534 : getegid();
+    ASSERT_EQ(chown(dir.Path.c_str(), user, group), 0);
+    for (const auto& c : cases)
+        ASSERT_EQ(chown((dir.Path + c.name).c_str(), user, group), 0);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(user) != 0))
+            _exit(3);
+        int wrong = 0;
+        for (const auto& c : cases) {
+            TConfig config(c.name, dir.Path);
+            config.SetInteger("Game", "NumberOfFrogs", 5);
+            wrong += config.Save() != c.saved;
+        }
+        _exit(wrong == 0 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    EXPECT_EQ(ReadFile(dir.Path + "kept.cfg"), text);
+    EXPECT_EQ(fs::status(dir.Path + "kept.cfg").permissions() & fs::perms::all, cases[0].mode);
+    EXPECT_NE(ReadFile(dir.Path + "open.cfg"), text);
+    EXPECT_EQ(fs::status(dir.Path + "open.cfg").permissions() & fs::perms::all, cases[1].mode);
+    ExpectOnlyFiles(dir.Path, {"kept.cfg", "open.cfg"});
 }
