@@ -60,6 +60,7 @@ int main(int argc, char** argv)
         SDL_Quit();
         return 1;
     }
+    SetProgramIcon(window);
     SDL_GLContext gl = SDL_GL_CreateContext(window);
     if (gl == nullptr) {
         Fail("Cannot create the OpenGL context");

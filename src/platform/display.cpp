@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/app.h"
 #include "platform/window.h"
 
 bool OpenDisplay(std::string& reason)
@@ -28,5 +29,18 @@ bool OpenDisplay(std::string& reason)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
+    return true;
+}
+
+bool SetProgramIcon(void* window)
+{
+    if (window == nullptr)
+        return false;
+    const std::string path = ProgramDataParent() + "/data/ikona.bmp";
+    SDL_Surface* icon = SDL_LoadBMP(path.c_str());
+    if (icon == nullptr)
+        return false;
+    SDL_SetWindowIcon(static_cast<SDL_Window*>(window), icon);
+    SDL_FreeSurface(icon);
     return true;
 }

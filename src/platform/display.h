@@ -7,3 +7,7 @@
 // can be opened, and also when SDL fell back to its offscreen driver without SDL_VIDEODRIVER
 // asking for it: a game drawn where nobody sees it is no use.
 bool OpenDisplay(std::string& reason);
+
+// Gives a window (an SDL_Window*) the program's icon, data/ikona.bmp of the data folder. False
+// when the file cannot be read: the window then keeps the desktop's default icon.
+bool SetProgramIcon(void* window);

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "platform/display.h"
+
 namespace {
 bool quitPosted = false;
 // The window that changed the display mode, while it keeps it changed.
@@ -76,6 +78,7 @@ bool TGLWindow::Create(const std::string& caption, int clientWidth, int clientHe
             break;
     }
     formatResult_ = window_ ? TPixelFormatResult::Ok : TPixelFormatResult::NoFormat;
+    SetProgramIcon(window_);
     return window_ != nullptr;
 }
 

@@ -1,9 +1,12 @@
-// assetgen_pictures <output folder> [--preview <folder>]: paints the game's nine pictures.
+// assetgen_pictures <output folder> [--icons <folder>] [--preview <folder>]: paints the game's
+// nine pictures and the window icon; --icons adds the desktop's icon theme folder.
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <map>
 #include <string>
 
+#include "common/icon_files.h"
 #include "common/tga.h"
 #include "pictures/pictures.h"
 
@@ -35,12 +38,38 @@ const Output Outputs[] = {
     {"tlo2wiosna.tga", Spring, 32, tga::Encoding::Rle},
 };
 
+// The sizes of the hicolor theme, each painted at its own size so every edge stays sharp.
+const int IconSizes[] = {16, 24, 32, 48, 64, 128, 256, 512};
+constexpr int WindowIconSize = 64;
+constexpr const char* IconName = "com.example.QuonbrelVesk";
+
+void WriteIcons(const std::string& folder)
+{
+    for (int size : IconSizes) {
+        const std::string dim = std::to_string(size);
+        const std::filesystem::path dir = std::filesystem::path(folder) / "hicolor" / (dim + "x" + dim) / "apps";
+        std::filesystem::create_directories(dir);
+        icon::WriteFile((dir / (std::string(IconName) + ".png")).string(), icon::EncodePng(pic::DrawAppIcon(size)));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 && !(argc == 4 && std::string(argv[2]) == "--preview")) {
-        std::fprintf(stderr, "usage: %s <output folder> [--preview <folder>]\n", argv[0]);
+    std::string icons, preview;
+    bool ok = argc >= 2 && argc % 2 == 0;
+    for (int i = 2; ok && i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--icons")
+            icons = argv[i + 1];
+        else if (option == "--preview")
+            preview = argv[i + 1];
+        else
+            ok = false;
+    }
+    if (!ok) {
+        std::fprintf(stderr, "usage: %s <output folder> [--icons <folder>] [--preview <folder>]\n", argv[0]);
         return 2;
     }
     const std::string folder = argv[1];
@@ -49,11 +78,14 @@ int main(int argc, char** argv)
         for (const Output& o : Outputs) {
             tga::Image image = o.Paint();
             tga::Write(folder + "/" + o.Name, image, o.Bits, o.Encoding);
-            if (argc == 4)
+            if (!preview.empty())
                 pictures.emplace(o.Name, std::move(image));
         }
-        if (argc == 4)
-            pic::WritePreviews(pictures, argv[3]);
+        icon::WriteFile(folder + "/ikona.bmp", icon::EncodeBmp(pic::DrawAppIcon(WindowIconSize)));
+        if (!icons.empty())
+            WriteIcons(icons);
+        if (!preview.empty())
+            pic::WritePreviews(pictures, preview);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "assetgen_pictures: %s\n", e.what());
         return 1;

@@ -440,3 +440,63 @@ tga::Image DrawPad()
 }
 
 } // namespace pic
+
+// ---------------------------------------------------------------- the program's icon
+namespace pic {
+
+namespace {
+
+// The icon's frog is the game's frog in its own green, sitting on a lily pad, with a front leg
+// and a hind foot of simple shapes: at 16 pixels only the outline and the eye survive, so the
+// whole figure carries a dark outline one pixel wide at every size.
+const Color IconGreen{0.42f, 0.74f, 0.22f, 1};
+const Color IconPad{0.16f, 0.50f, 0.20f, 1};
+const Color IconOutline{0.05f, 0.16f, 0.05f, 1};
+
+float IconArm(Vec p) { return SdTaper(p, {0.60f, 0.44f}, {0.70f, 0.285f}, 0.045f, 0.03f); }
+float IconHand(Vec p) { return SdEllipse(p, {0.725f, 0.275f}, 0.06f, 0.022f); }
+float IconFoot(Vec p) { return SdEllipse(p, {0.30f, 0.27f}, 0.14f, 0.028f, -4); }
+float IconPadShape(Vec p)
+{
+    const float leaf = SdEllipse(p, {0.47f, 0.235f}, 0.46f, 0.085f);
+    // The notch, a wedge cut from the front edge.
+    return std::max(leaf, -SdPolygon(p, {{0.30f, 0.225f}, {0.255f, 0.13f}, {0.34f, 0.13f}}));
+}
+float IconFrog(Vec p)
+{
+    float d = FrogBody(p, false);
+    d = std::min(d, IconArm(p));
+    d = std::min(d, IconHand(p));
+    return std::min(d, IconFoot(p));
+}
+
+} // namespace
+
+tga::Image DrawAppIcon(int size)
+{
+    Canvas c(size, size);
+    // The figure spans u 0.01..0.94 and v 0.15..0.80: centred, with a narrow margin all round.
+    Frame f = c.Whole();
+    f.Scale = size / 1.02f;
+    f.OriginX = size * 0.5f - 0.475f * f.Scale;
+    f.OriginY = size * 0.5f - 0.475f * f.Scale;
+    const Vec lo{-0.1f, -0.1f}, hi{1.1f, 1.1f};
+    const float px = 1.0f / f.Scale;
+    const float outline = std::max(px, 0.012f);
+
+    c.FillColor(f, lo, hi, [&](Vec p) { return IconPadShape(p) - outline; }, IconOutline);
+    c.Fill(f, lo, hi, IconPadShape, [&](Vec p) {
+        const float rim = Smooth(-0.03f, 0.0f, IconPadShape(p));
+        return Scaled(IconPad, 1.1f - 0.35f * rim + 0.25f * Smooth(0.2f, 0.3f, p.y));
+    });
+    c.FillColor(f, lo, hi, [&](Vec p) { return IconFrog(p) - outline; }, IconOutline);
+    auto tinted = [](Color grey) { return Color{grey.r * IconGreen.r, grey.g * IconGreen.g, grey.b * IconGreen.b, 1}; };
+    for (auto part : {IconFoot, IconArm, IconHand})
+        c.Fill(f, lo, hi, part, [&](Vec p) { return tinted(Grey(0.8f - 0.25f * Smooth(-0.02f, 0, part(p)))); });
+    c.Fill(f, lo, hi, [](Vec p) { return FrogBody(p, false); },
+           [&](Vec p) { return tinted(FrogSkin(p, FrogBody(p, false))); });
+    PaintFrogOverlay(c, f, false);
+    return c.ToImage();
+}
+
+} // namespace pic

@@ -1,0 +1,46 @@
+#!/bin/bash
+# The desktop's files pass their validators: the desktop entries, the AppStream metadata and
+# the manuals (groff and man without a warning), and the icons are the sizes their folders say.
+# Usage: validators.sh <build dir>
+set -u
+BUILD_DIR=$(cd "${1:?usage: validators.sh <build dir>}" && pwd)
+SOURCE_DIR=$(cd "$(dirname "$0")/../.." && pwd)
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+for tool in desktop-file-validate appstreamcli groff man identify; do
+    command -v "$tool" > /dev/null || fail "$tool is missing"
+done
+
+# desktop-file-validate prints hints and warnings but exits 0 for them: any output is a fault.
+for entry in "$SOURCE_DIR"/dist/*.desktop; do
+    out=$(desktop-file-validate "$entry" 2>&1) || fail "$(basename "$entry"): $out"
+    [ -z "$out" ] || fail "$(basename "$entry"): $out"
+done
+echo "desktop entries: clean"
+
+out=$(appstreamcli validate --no-net --no-color "$SOURCE_DIR"/dist/*.metainfo.xml 2>&1) || fail "metainfo: $out"
+grep -Eq '^[EW]:' <<< "$out" && fail "metainfo: $out"
+echo "metainfo: no error, no warning"
+
+for page in "$SOURCE_DIR"/dist/man/*.6; do
+    out=$(LC_ALL=C.UTF-8 groff -man -ww -z "$page" 2>&1)
+    [ -z "$out" ] || fail "groff on $(basename "$page"): $out"
+    out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 "$page" 2>&1 > /dev/null)
+    [ -z "$out" ] || fail "man on $(basename "$page"): $out"
+    LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2> /dev/null | grep -q '^OPTIONS' || fail "$(basename "$page") renders no OPTIONS"
+done
+echo "manuals: render without a warning"
+
+sizes=0
+for png in "$BUILD_DIR"/icons/hicolor/*/apps/com.example.QuonbrelVesk.png; do
+    [ -e "$png" ] || fail "no icons in $BUILD_DIR/icons"
+    folder=$(basename "$(dirname "$(dirname "$png")")")
+    got=$(identify -format '%wx%h %[channels]' "$png") || fail "$png is not a picture"
+    [ "$got" = "$folder srgba" ] || fail "$png is '$got', its folder says $folder"
+    sizes=$((sizes + 1))
+done
+[ $sizes -eq 8 ] || fail "$sizes icon sizes, expected 8"
+echo "icons: 8 sizes, each the size of its folder, with alpha"
+echo PASS
