@@ -8,7 +8,8 @@
 //   level with six hard computer frogs, beside a bare program that clears, draws one
 //   full-window quad and swaps 60 times a second (children under the X server of DISPLAY).
 // Run with SDL_VIDEODRIVER=offscreen for the GL figures; the loop figures need DISPLAY.
-// `bench_frame --bare-loop` and `bench_frame --rainy-level` are the two measured children.
+// The measured children: `bench_frame --bare-loop`, and `bench_frame --title` or
+// `--rainy-level`, optionally followed by `--one-at-a-time`.
 #include <GL/gl.h>
 
 #include <signal.h>
@@ -285,15 +286,31 @@ int BareLoop()
     return 0;
 }
 
-// The game's own start-up and loop, as qbgame runs them, with a level of six hard computer
-// frogs in the rain started at once instead of the title.
-int RainyLevel()
+void StartRainyLevel();
+
+// The game's own start-up and loop, as qbgame runs them: at the title, or with a level of six
+// hard computer frogs in the rain started at once; batched, or one quad at a time.
+int GameLoop(bool rainyLevel, bool batched)
 {
     std::string why;
     if (!OpenDisplay(why))
         return 1;
     SetCloseHandler([] { Form1->Close(); });
+    SetBatchedDrawing(batched);
     CreateAndStartUp();
+    if (rainyLevel)
+        StartRainyLevel();
+    TMessageLoopEvents events;
+    events.Close = [] { Form1->Close(); };
+    events.Resize = [](int w, int h) { Form1->FormResize(w, h); };
+    events.Activate = [] { Form1->tmr.AppActivated(); };
+    events.Deactivate = [] { Form1->tmr.AppDeactivated(); };
+    RunMessageLoop(Form1->Window, Form1->tmr, events);
+    return 0;
+}
+
+void StartRainyLevel()
+{
     Config->SetInteger("Game", "StartingLevel", 2);
     for (int n = 1; n <= 6; ++n)
         Config->SetInteger("Game", "Frog" + std::to_string(n) + "_control", 4);
@@ -302,13 +319,7 @@ int RainyLevel()
     Niebo->Weather = 1;
     Niebo->Overcast = true;
     Niebo->SetupSeason();
-    TMessageLoopEvents events;
-    events.Close = [] { Form1->Close(); };
-    events.Resize = [](int w, int h) { Form1->FormResize(w, h); };
-    events.Activate = [] { Form1->tmr.AppActivated(); };
-    events.Deactivate = [] { Form1->tmr.AppDeactivated(); };
-    RunMessageLoop(Form1->Window, Form1->tmr, events);
-    return 0;
+    Niebo->SetMidday();
 }
 
 void LoopFigures(const std::string& display, const std::string& configHome)
@@ -321,6 +332,8 @@ void LoopFigures(const std::string& display, const std::string& configHome)
     const TLoopFigures bare = MeasureLoop({exe.string(), "--bare-loop"}, display, configHome);
     const TLoopFigures title = MeasureLoop({(exe.parent_path() / "qbgame").string()}, display, configHome);
     const TLoopFigures rain = MeasureLoop({exe.string(), "--rainy-level"}, display, configHome);
+    const TLoopFigures titleSingle = MeasureLoop({exe.string(), "--title", "--one-at-a-time"}, display, configHome);
+    const TLoopFigures rainSingle = MeasureLoop({exe.string(), "--rainy-level", "--one-at-a-time"}, display, configHome);
     if (bare.CpuPercent <= 0 || title.CpuPercent < 0 || rain.CpuPercent < 0) {
         std::printf("  a loop did not run (bare %.1f, title %.1f, rain %.1f)\n", bare.CpuPercent, title.CpuPercent,
                     rain.CpuPercent);
@@ -333,6 +346,10 @@ void LoopFigures(const std::string& display, const std::string& configHome)
                 title.CpuPercent, title.CpuPercent / bare.CpuPercent, title.PeakMB);
     std::printf("  rainy level, six hard computer frogs:          %5.1f %% = %4.1f x bare (goal <= 4)   peak %.0f MB\n",
                 rain.CpuPercent, rain.CpuPercent / bare.CpuPercent, rain.PeakMB);
+    std::printf("  drawn one quad at a time: title %5.1f %% = %4.1f x bare, peak %.0f MB;"
+                " rainy level %5.1f %% = %4.1f x bare, peak %.0f MB\n",
+                titleSingle.CpuPercent, titleSingle.CpuPercent / bare.CpuPercent, titleSingle.PeakMB,
+                rainSingle.CpuPercent, rainSingle.CpuPercent / bare.CpuPercent, rainSingle.PeakMB);
 }
 } // namespace
 
@@ -341,9 +358,10 @@ int main(int argc, char** argv)
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "--bare-loop")
         return BareLoop();
-    if (mode == "--rainy-level") {
+    if (mode == "--title" || mode == "--rainy-level") {
         MakeProgramFolderCurrent();
-        return RainyLevel();
+        const bool single = argc > 2 && std::string(argv[2]) == "--one-at-a-time";
+        return GameLoop(mode == "--rainy-level", !single);
     }
     MakeProgramFolderCurrent(); // data/ lies beside the benchmark
     const std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";

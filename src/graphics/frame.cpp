@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "graphics/draw.h"
@@ -33,6 +35,38 @@ void BandColor(const TSkyView& sky, double y, double alpha)
 }
 
 void Color(const TColor4& c) { glColor4f(c.R, c.G, c.B, c.A); }
+
+// The window rows y0..y1 (bottom-up) that a picture in `slot`, stretched over the play area
+// from world height `bottom` to `top`, can change: where every texel the filter may read is
+// clear, blending leaves the pixel exactly as it was. The filter reads a little around each
+// sample, more at the coarser mipmap levels a smaller window calls for, and the texture repeats,
+// so the rows with alpha are widened by that reach; false when nothing can be left out.
+bool PictureRows(int slot, double bottom, double top, int& y0, int& y1)
+{
+    if (slot < 0 || slot >= TextureSlotCount)
+        return false;
+    const TAlphaRows& rows = TextureAlphaRows[slot];
+    if (rows.Height <= 0 || rows.Width <= 0 || rows.Last < rows.First)
+        return false;
+    const double pixelsPerUnit = static_cast<double>(frameHeight) / ScreenHeight;
+    const double high = (top - bottom) * pixelsPerUnit;
+    const double wide = (PlayRight - PlayLeft) * frameWidth / ScreenWidth;
+    if (high < 1 || wide < 1)
+        return false;
+    const double texelsPerPixel = std::max({rows.Height / high, rows.Width / wide, 1.0});
+    const int level = static_cast<int>(std::ceil(std::log2(texelsPerPixel))) + 1;
+    if (level > 20)
+        return false;
+    const int reach = (2 << level) + 2;
+    const int first = rows.First - reach, last = rows.Last + reach;
+    if (first < 0 || last >= rows.Height)
+        return false;
+    const double from = bottom + (top - bottom) * first / rows.Height;
+    const double to = bottom + (top - bottom) * (last + 1) / rows.Height;
+    y0 = std::max(0, static_cast<int>(std::floor(from * pixelsPerUnit)) - 2);
+    y1 = std::min(frameHeight, static_cast<int>(std::ceil(to * pixelsPerUnit)) + 2);
+    return y1 > y0;
+}
 } // namespace
 
 void InitGL(int clientWidth, int clientHeight)
@@ -172,6 +206,13 @@ void DrawBackground()
     Color(sky.Tint);
     glEnable(GL_BLEND);
     const double bottom = ScreenHeight - PlayHalfWidth;
+    // The batched path fills only the rows the picture can change.
+    int y0 = 0, y1 = 0;
+    const bool scissor = BatchedDrawing() && PictureRows(sky.Background, bottom, ScreenHeight, y0, y1);
+    if (scissor) {
+        glScissor(0, y0, frameWidth, y1 - y0);
+        glEnable(GL_SCISSOR_TEST);
+    }
     glBegin(GL_QUADS);
     glTexCoord2d(0, 0);
     glVertex2d(PlayLeft, bottom);
@@ -182,6 +223,8 @@ void DrawBackground()
     glTexCoord2d(0, 1);
     glVertex2d(PlayLeft, ScreenHeight);
     glEnd();
+    if (scissor)
+        glDisable(GL_SCISSOR_TEST);
     UnbindTexture();
     glDisable(GL_BLEND);
     EndDirectGL();

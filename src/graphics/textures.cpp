@@ -13,6 +13,34 @@
 static_assert(TexFormatRGB == GL_RGB && TexFormatRGBA == GL_RGBA);
 
 uint32_t TextureNames[TextureSlotCount] = {};
+TAlphaRows TextureAlphaRows[TextureSlotCount];
+
+TAlphaRows FindAlphaRows(const TTextureImage& image)
+{
+    TAlphaRows rows;
+    rows.Width = image.Width;
+    rows.Height = image.Height;
+    if (image.Format != TexFormatRGBA) {
+        rows.Last = image.Height - 1;
+        return rows;
+    }
+    const size_t stride = static_cast<size_t>(image.Width) * 4;
+    auto clear = [&](int y) {
+        const uint8_t* p = image.Pixels.data() + stride * y;
+        for (int x = 0; x < image.Width; ++x)
+            if (p[4 * x + 3] != 0)
+                return false;
+        return true;
+    };
+    int first = 0, last = image.Height - 1;
+    while (first <= last && clear(first))
+        ++first;
+    while (last >= first && clear(last))
+        --last;
+    rows.First = first;
+    rows.Last = last;
+    return rows;
+}
 
 const TTextureFile TextureFiles[9] = {
     {0, "font.tga", 1},       {2, "ikonki.tga", 0},    {3, "ripple.tga", 0},
@@ -259,6 +287,8 @@ bool LoadTexture(int slot, const std::string& fileName, int filter)
     TTextureImage image;
     if (!LoadTGA(image, "data/" + fileName))
         return false;
+    if (slot >= 0 && slot < TextureSlotCount)
+        TextureAlphaRows[slot] = FindAlphaRows(image);
     BindTexture(slot);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);

@@ -26,6 +26,18 @@ struct TTextureImage {
     int32_t Format = 0;
 };
 
+// The texture rows (0 the first stored, v = 0) that hold any alpha above zero, First..Last,
+// kept for each slot when its picture loads; pictures without alpha count as solid throughout.
+struct TAlphaRows {
+    int First = 0;
+    int Last = -1;
+    int Width = 0;
+    int Height = 0;
+};
+extern TAlphaRows TextureAlphaRows[TextureSlotCount];
+// The rows of a decoded picture as above.
+TAlphaRows FindAlphaRows(const TTextureImage& image);
+
 // Pictures larger than this on either side are refused as an allocation the game will not make.
 constexpr int32_t MaxTextureSide = 16384;
 
