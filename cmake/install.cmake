@@ -21,14 +21,19 @@ install(FILES ${PROJECT_SOURCE_DIR}/dist/${QB_APP_ID}.metainfo.xml DESTINATION $
 install(DIRECTORY ${QB_ICON_DIR}/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 
 # Manuals and the change log are installed compressed, without time stamps, as packages have them.
+# The manuals' headers carry the version number.
 set(QB_GZIPPED_DIR ${CMAKE_BINARY_DIR}/gzipped)
+set(QB_MAN_DIR ${CMAKE_BINARY_DIR}/man)
+foreach(page qbgame.6 Konfig.6)
+  configure_file(${PROJECT_SOURCE_DIR}/dist/man/${page}.in ${QB_MAN_DIR}/${page} @ONLY)
+endforeach()
 set(gzipped)
-foreach(source dist/man/qbgame.6 dist/man/Konfig.6 dist/changelog)
+foreach(source ${QB_MAN_DIR}/qbgame.6 ${QB_MAN_DIR}/Konfig.6 ${PROJECT_SOURCE_DIR}/dist/changelog)
   get_filename_component(name ${source} NAME)
   add_custom_command(OUTPUT ${QB_GZIPPED_DIR}/${name}.gz
-    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/${source} ${QB_GZIPPED_DIR}/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${QB_GZIPPED_DIR}/${name}
     COMMAND gzip -9nf ${QB_GZIPPED_DIR}/${name}
-    DEPENDS ${PROJECT_SOURCE_DIR}/${source}
+    DEPENDS ${source}
     VERBATIM)
   list(APPEND gzipped ${QB_GZIPPED_DIR}/${name}.gz)
 endforeach()

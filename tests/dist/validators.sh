@@ -20,11 +20,21 @@ for entry in "$SOURCE_DIR"/dist/*.desktop; do
 done
 echo "desktop entries: clean"
 
+# One version number: the programs', the metadata's newest release and the change log's.
+version=$("$BUILD_DIR/qbgame" --version | awk '{print $2}')
+[ -n "$version" ] || fail "qbgame --version printed no version"
+release=$(grep -o '<release version="[^"]*"' "$SOURCE_DIR"/dist/*.metainfo.xml | head -n1 | cut -d'"' -f2)
+[ "$release" = "$version" ] || fail "the metadata's newest release is '$release', the programs' version $version"
+logged=$(head -n1 "$SOURCE_DIR/dist/changelog" | sed -n 's/^quonbrel-vesk (\(.*\)).*/\1/p')
+[ "$logged" = "$version" ] || fail "the change log's newest entry is '$logged', the programs' version $version"
+
 out=$(appstreamcli validate --no-net --no-color "$SOURCE_DIR"/dist/*.metainfo.xml 2>&1) || fail "metainfo: $out"
 grep -Eq '^[EW]:' <<< "$out" && fail "metainfo: $out"
 echo "metainfo: no error, no warning"
 
-for page in "$SOURCE_DIR"/dist/man/*.6; do
+for page in "$BUILD_DIR"/man/qbgame.6 "$BUILD_DIR"/man/Konfig.6; do
+    [ -f "$page" ] || fail "no $page"
+    grep -q "^\.TH .* \"Quonbrel Vesk $version\"" "$page" || fail "$(basename "$page") is not of version $version"
     out=$(LC_ALL=C.UTF-8 groff -man -ww -z "$page" 2>&1)
     [ -z "$out" ] || fail "groff on $(basename "$page"): $out"
     out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 "$page" 2>&1 > /dev/null)

@@ -1,7 +1,8 @@
 #!/bin/bash
 # The command line of qbgame and Konfig: --help and --version, a wrong option, a bad --config,
-# no display, --config reading and writing only its file, --window over a stored full-screen
-# choice, --no-sound where no sound device opens, and the hint when a device fails.
+# no display, --config reading and writing only its file (both programs), --window over a
+# stored full-screen choice, --no-sound where no sound device opens, and the hint when a
+# device fails.
 # Usage: command_line.sh <build dir>
 set -u
 BUILD_DIR=$(cd "${1:?usage: command_line.sh <build dir>}" && pwd)
@@ -79,6 +80,29 @@ game_ended "--config: qbgame did not end"
 grep -A1 '<resx type="Integer">' "$WORK/mine.cfg" | grep -q '^ *640' || fail "--config: the file lost its settings"
 [ ! -e "$XDG_CONFIG_HOME" ] || fail "--config: the usual settings folder was touched"
 echo "qbgame --config: read and wrote that file only"
+
+# Konfig --config: shows that file's settings and saves into it alone.
+rm -rf "$XDG_CONFIG_HOME"
+printf '<Sound>\r\n <MusicVolume type="Integer">7</MusicVolume>\r\n</Sound>\r\n' > "$WORK/mine.cfg"
+touch -d 2000-01-01 "$WORK/mine.cfg"
+(cd "$WORK" && exec timeout -k 2 30 "$KONFIG" --config mine.cfg) > "$WORK/konfig.log" 2>&1 &
+GAME_PID=$!
+WIN=
+for _ in $(seq 100); do
+    WIN=$(xdotool search --name '^Quonbrel Vesk - configuration$' 2>/dev/null | head -n1)
+    [ -n "$WIN" ] && break
+    sleep 0.1
+done
+[ -n "$WIN" ] || fail "Konfig --config: no window: $(cat "$WORK/konfig.log")"
+sleep 0.5
+xdotool mousemove --window "$WIN" 534 319 click 1   # "Save and exit"
+game_ended "Konfig --config did not end on Save and exit"
+[ $GAME_RC -eq 0 ] || fail "Konfig --config: exit $GAME_RC"
+[ "$(stat -c %Y "$WORK/mine.cfg")" -gt 946684800 ] || fail "Konfig --config: the file was not saved"
+grep -A1 '<MusicVolume type="Integer">' "$WORK/mine.cfg" | grep -q '^ *7' || fail "Konfig --config: the file's music volume was lost: $(cat "$WORK/mine.cfg")"
+grep -q '<Keys0>' "$WORK/mine.cfg" || fail "Konfig --config: the keys were not saved into the file"
+[ ! -e "$XDG_CONFIG_HOME" ] || fail "Konfig --config: the usual settings folder was touched"
+echo "Konfig --config: read and saved that file only"
 
 # --window over a stored full-screen choice: no question about the mode, a window of the
 # stored size, and the stored choice kept.
