@@ -196,8 +196,8 @@ void TZaba::UpdateIdle()
 {
     if (State != Standing)
         IdleTicks = 0;
-    else
-        IdleTicks += 1;
+    else if (IdleTicks < std::numeric_limits<int32_t>::max())
+        IdleTicks += 1; // a frog left standing for over a year stays asleep
     if (BlinkTicks > 0)
         BlinkTicks -= 1;
     if (IdleTicks >= 500) {

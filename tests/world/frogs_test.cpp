@@ -1,5 +1,7 @@
 #include "world_fixture.h"
 
+#include <cstdint>
+
 namespace {
 
 using Frogs = PondTest;
@@ -334,6 +336,13 @@ TEST_F(Frogs, DozesAfter500StandingTicksUntilItActs)
             ASSERT_EQ(f.BlinkTicks, 3) << t;
         else
             ASSERT_LE(f.BlinkTicks, 3);
+    }
+    // The count stops at its limit: the frog sleeps on instead of the counter going negative.
+    f.IdleTicks = INT32_MAX - 1;
+    for (int t = 0; t < 3; ++t) {
+        f.UpdateIdle();
+        EXPECT_EQ(f.IdleTicks, INT32_MAX);
+        EXPECT_EQ(f.BlinkTicks, 3);
     }
     f.ShootTongue(5, 0.5);
     EXPECT_EQ(f.IdleTicks, 0);
