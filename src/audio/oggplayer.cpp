@@ -36,7 +36,9 @@ bool TOggPlayer::OpenCurrent()
     stream->SetFollowOn(FollowingFile());
     std::string error;
     if (!stream->Open(LocalDataPath(track->FileName), error)) {
-        track->Bad = true;
+        // Only the file's own fault sticks; a playback failure is tried again at the next Play.
+        if (stream->FileAtFault())
+            track->Bad = true;
         return false;
     }
     stream_ = std::move(stream);

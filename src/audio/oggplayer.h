@@ -3,7 +3,8 @@
 //
 // A track that can't be opened or decoded is marked Bad: Play skips it (trying the following
 // tracks once each) and Tick moves on from it, so a broken file is not reopened every tick.
-// With every track bad the player stays stopped until the playlist is filled anew.
+// With every track bad the player stays stopped until the playlist is filled anew. When OpenAL
+// has no source or buffers to give, no track is blamed: the next Play tries again.
 #pragma once
 
 #include <cstdint>

@@ -78,8 +78,10 @@ bool TMusicStream::Open(const std::string& path, std::string& error)
         return false;
     }
     auto decoder = std::make_unique<TDecoder>();
-    if (!decoder->Open(path, error))
+    if (!decoder->Open(path, error)) {
+        fileAtFault_ = true;
         return false;
+    }
     rate_ = decoder->rate;
     channels_ = decoder->channels;
     decoder_ = std::move(decoder);
@@ -103,6 +105,7 @@ bool TMusicStream::Open(const std::string& path, std::string& error)
     if (decodedFrames_ == 0) {
         error = "No sound could be decoded from " + path;
         failed_ = true;
+        fileAtFault_ = true;
         return false;
     }
     return true;

@@ -26,8 +26,12 @@ public:
     TMusicStream& operator=(const TMusicStream&) = delete;
 
     // Opens the file and fills the queue; false (and `error`) when the file can't be opened,
-    // isn't Ogg Vorbis, has more than two channels or decodes to nothing.
+    // isn't Ogg Vorbis, has more than two channels or decodes to nothing, and also when
+    // OpenAL has no source or buffers to give (FileAtFault tells the two apart).
     bool Open(const std::string& path, std::string& error);
+    // The last Open failed because of the file itself, not for want of a device or of OpenAL
+    // objects: trying the same file again would fail again.
+    bool FileAtFault() const { return fileAtFault_; }
     void Start();
     void SetGain(float gain);
     // Unqueues played buffers, refills them and restarts the source after an underrun.
@@ -79,5 +83,6 @@ private:
     int64_t segmentDecoded_ = 0;  // frames decoded of the newest pass
     bool finished_ = false;       // the decoder has nothing more to give
     bool failed_ = false;
+    bool fileAtFault_ = false;
     bool started_ = false;
 };

@@ -4,6 +4,7 @@
 #include "audio_fixture.h"
 #include "platform/sound_device.h"
 
+#include <AL/al.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -279,6 +280,38 @@ TEST_F(OggPlayerTest, ABrokenTrackIsMarkedBadAndNotRetriedEveryTick)
         EXPECT_EQ(Wraps(), 2);
         EXPECT_EQ(tracks, std::vector<int>(150, 1));
     }
+}
+
+TEST_F(OggPlayerTest, NoFreeSourceLeavesTheTracksGoodAndTheNextPlayPlays)
+{
+    WriteFile(folder.Data("a.ogg"), TwoToneOgg(440, 880));
+    WriteFile(folder.Data("b.ogg"), TwoToneOgg(660, 330));
+    player->Add(folder.Data("a.ogg"));
+    player->Add(folder.Data("b.ogg"));
+
+    // Every source the context can give is taken: the music has none.
+    std::vector<ALuint> taken;
+    alGetError();
+    for (int i = 0; i < 100000; ++i) {
+        ALuint source = 0;
+        alGenSources(1, &source);
+        if (alGetError() != AL_NO_ERROR)
+            break;
+        taken.push_back(source);
+    }
+    ASSERT_FALSE(taken.empty());
+    player->Play();
+    EXPECT_FALSE(player->Playing);
+    EXPECT_FALSE(player->Playlist[0]->Bad);
+    EXPECT_FALSE(player->Playlist[1]->Bad);
+    EXPECT_EQ(player->Current, 0);
+
+    alDeleteSources(static_cast<ALsizei>(taken.size()), taken.data());
+    player->Play();
+    EXPECT_TRUE(player->Playing);
+    EXPECT_EQ(player->Current, 0);
+    RunTicks(20);
+    EXPECT_NEAR(HzAt(0.0, 0.3), 440, 15);
 }
 
 TEST_F(OggPlayerTest, ADamagedButReadableTrackPlaysWhatItHasAndGoesOn)
