@@ -1,20 +1,19 @@
-// Fuzzes the sound files' reader over bytes in memory: any input either fails with a reason or
-// yields a mono sound with a positive rate.
+// Fuzzes the sound files' loader over bytes in memory: any input either fails with a reason or
+// yields a mono sound with a positive rate and at least one sample.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
-#include "audio/wav.h"
+#include "platform/wav_loader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    TWavSound sound;
+    TMonoSound sound;
     std::string error;
-    if (ParseWav(data, size, sound, error)) {
-        // Every sample came out of the input: two bytes each, after a 44-byte header at least.
-        if (sound.Rate <= 0 || sound.Samples.size() * 2 > size)
+    if (DecodeWav(data, size, sound, error)) {
+        if (sound.Rate <= 0 || sound.Samples.empty())
             std::abort();
-    } else if (error.empty()) {
+    } else if (error.empty() || !sound.Samples.empty()) {
         std::abort();
     }
     return 0;

@@ -1,6 +1,6 @@
 #include "audio/oggplayer.h"
 
-#include "audio/wav.h"
+#include "audio/sounds.h"
 #include "platform/sound_device.h"
 #include "platform/sound_stream.h"
 

@@ -1,11 +1,11 @@
 #include "audio/sounds.h"
 
 #include "audio/oggplayer.h"
-#include "audio/wav.h"
 #include "config/config.h"
 #include "platform/msgbox.h"
 #include "platform/progress.h"
 #include "platform/sound_device.h"
+#include "platform/wav_loader.h"
 
 #include <cstdio>
 #include <utility>
@@ -122,10 +122,10 @@ bool LoadSample(const std::string& name, int id, bool looped, bool hardware3D, d
         return false;
     if (static_cast<int>(Sounds.size()) < id + 1)
         Sounds.resize(id + 1);
-    TWavSound wav;
+    TMonoSound wav;
     std::string error;
     uint32_t buffer = 0;
-    if (ReadWav(LocalDataPath("Data\\" + name), wav, error))
+    if (LoadWav(LocalDataPath("Data\\" + name), wav, error))
         buffer = SoundCreateBuffer(wav.Samples.data(), wav.Samples.size(), wav.Rate, error);
     if (buffer == 0) {
         ShowMessage("Error", "Error reading sound file " + name + "\r\n" + error, TMsgButtons::Ok, TMsgIcon::Error);
@@ -233,3 +233,16 @@ void ShutdownSound()
 }
 
 void SetSampleObserver(TSampleObserver observer) { Observer = std::move(observer); }
+
+std::string LocalDataPath(const std::string& name)
+{
+    std::string path = name;
+    for (char& c : path) {
+        if (c == '\\')
+            c = '/';
+    }
+    // The Windows folder name "Data" is the build's "data" on a case-sensitive file system.
+    if (path.compare(0, 5, "Data/") == 0)
+        path[0] = 'd';
+    return path;
+}

@@ -52,3 +52,7 @@ int VoiceOfChannel(int32_t channel);
 // sound the game asked for (StopSample reports frequency -1).
 using TSampleObserver = std::function<void(int id, bool positioned, int frequency, double x, double y, double z)>;
 void SetSampleObserver(TSampleObserver observer);
+
+// The game names its files the Windows way ("Data\hop.wav", "data\muzyka1.ogg"); here they
+// are "data/hop.wav" under the current folder.
+std::string LocalDataPath(const std::string& name);

@@ -219,6 +219,30 @@ TEST_F(SoundTest, FrequencySetsThePitchAgainstTheSamplesOwnRate)
     }
 }
 
+TEST_F(SoundTest, AStereo8BitEffectPlaysAsOneVoiceAtItsOwnRate)
+{
+    // 441 Hz recorded at 22050 Hz, the same on both channels, 8-bit unsigned.
+    const std::vector<int16_t> tone = Sine(441, 1.0, 0.5, 22050);
+    std::vector<uint8_t> bytes;
+    for (int16_t v : tone) {
+        const uint8_t u = static_cast<uint8_t>((v >> 8) + 128);
+        bytes.push_back(u);
+        bytes.push_back(u);
+    }
+    WriteFile(folder.Data("ptak1.wav"), WavBytes(bytes, 22050, 2, 8));
+    Start();
+    EXPECT_EQ(Sounds[9].Rate, 22050);
+    // Its own rate gives the tone as recorded; 44100 Hz plays it an octave up.
+    for (const auto& [frequency, hz] : {std::pair{0, 441.0}, std::pair{44100, 882.0}}) {
+        SCOPED_TRACE(frequency);
+        PlaySample(9, false, frequency, 0, 0, 0);
+        const TStereo out = Render(Rate / 4 + Settled);
+        StopSample(9);
+        EXPECT_NEAR(out.Crossings(Settled, Settled + Rate / 4) * 4.0, hz, 8);
+        EXPECT_GT(out.Rms(-1, Settled, Settled + Rate / 4), 0.1);
+    }
+}
+
 TEST_F(SoundTest, WhenAllVoicesAreBusyTheOldestOneShotIsTaken)
 {
     Start();
@@ -270,9 +294,9 @@ struct TBadFile {
 TEST_F(SoundTest, AnUnreadableEffectFileStopsTheStartUpWithItsMessage)
 {
     const std::vector<TBadFile> cases = {
-        {"splash.wav", {}, "File not found"},
-        {"mlask2.wav", WavBytes(std::vector<uint8_t>(400), Rate, 2, 16), "only mono"},
-        {"deszcz.wav", {'R', 'I', 'F', 'F', 0, 0}, "Not a RIFF/WAVE file"},
+        {"splash.wav", {}, "Couldn't open data/splash.wav"},
+        {"mlask2.wav", WavBytes(std::vector<uint8_t>(400), Rate, 2, 16, 0x55), "MPEG formats not supported"},
+        {"deszcz.wav", {'R', 'I', 'F', 'F', 0, 0}, "RIFF"},
     };
     for (const TBadFile& c : cases) {
         SCOPED_TRACE(c.file);

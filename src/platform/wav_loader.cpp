@@ -1,0 +1,94 @@
+#include "platform/wav_loader.h"
+
+#include <SDL2/SDL.h>
+
+#include <limits>
+#include <memory>
+
+namespace {
+std::string SdlReason(const char* fallback)
+{
+    const char* reason = SDL_GetError();
+    return reason != nullptr && *reason != '\0' ? std::string(reason) : std::string(fallback);
+}
+
+// Takes the stream (SDL closes it in every case). SDL's error was cleared before it was opened.
+bool DecodeStream(SDL_RWops* rw, TMonoSound& out, std::string& error)
+{
+    out = {};
+    if (!rw) {
+        error = SdlReason("Cannot open the file");
+        return false;
+    }
+    SDL_AudioSpec spec{};
+    Uint8* raw = nullptr;
+    Uint32 rawBytes = 0;
+    if (!SDL_LoadWAV_RW(rw, 1, &spec, &raw, &rawBytes)) {
+        error = SdlReason("Not a WAV file SDL can read");
+        return false;
+    }
+    std::unique_ptr<Uint8, void (*)(Uint8*)> owned(raw, SDL_FreeWAV);
+    if (spec.freq <= 0 || spec.channels == 0) {
+        error = "Invalid sample rate or channel count";
+        return false;
+    }
+    const int frameBytes = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
+    if (frameBytes <= 0 || rawBytes < static_cast<Uint32>(frameBytes)) {
+        error = "The file holds no samples";
+        return false;
+    }
+    rawBytes -= rawBytes % static_cast<Uint32>(frameBytes);
+    if (rawBytes > static_cast<Uint32>(std::numeric_limits<int>::max())) {
+        error = "The file is too large";
+        return false;
+    }
+    // Same rate in and out: only the sample format changes and the channels are averaged.
+    SDL_AudioStream* stream = SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 1, spec.freq);
+    if (!stream) {
+        error = SdlReason("Cannot convert the samples");
+        return false;
+    }
+    std::unique_ptr<SDL_AudioStream, void (*)(SDL_AudioStream*)> ownedStream(stream, SDL_FreeAudioStream);
+    if (SDL_AudioStreamPut(stream, raw, static_cast<int>(rawBytes)) != 0 || SDL_AudioStreamFlush(stream) != 0) {
+        error = SdlReason("Cannot convert the samples");
+        return false;
+    }
+    const int available = SDL_AudioStreamAvailable(stream);
+    out.Samples.resize(static_cast<size_t>(available) / sizeof(int16_t));
+    const int got = out.Samples.empty() ? 0 : SDL_AudioStreamGet(stream, out.Samples.data(), available);
+    if (got < 0) {
+        error = SdlReason("Cannot convert the samples");
+        out = {};
+        return false;
+    }
+    out.Samples.resize(static_cast<size_t>(got) / sizeof(int16_t));
+    if (out.Samples.empty()) {
+        error = "The file holds no samples";
+        return false;
+    }
+    out.Rate = spec.freq;
+    return true;
+}
+} // namespace
+
+bool DecodeWav(const uint8_t* data, size_t size, TMonoSound& out, std::string& error)
+{
+    if (size > static_cast<size_t>(std::numeric_limits<int>::max())) {
+        out = {};
+        error = "The file is too large";
+        return false;
+    }
+    if (size == 0) {
+        out = {};
+        error = "The file is empty";
+        return false;
+    }
+    SDL_ClearError();
+    return DecodeStream(SDL_RWFromConstMem(data, static_cast<int>(size)), out, error);
+}
+
+bool LoadWav(const std::string& path, TMonoSound& out, std::string& error)
+{
+    SDL_ClearError();
+    return DecodeStream(SDL_RWFromFile(path.c_str(), "rb"), out, error);
+}
