@@ -8,6 +8,7 @@
 
 namespace {
 bool quitPosted = false;
+bool refuseAtShow = false;
 // The window that changed the display mode, while it keeps it changed.
 SDL_Window* modeChanger = nullptr;
 
@@ -132,6 +133,8 @@ bool TGLWindow::EnterFullscreen(int w, int h, int bpp, int hz)
     if (SDL_SetWindowFullscreen(Win(window_), SDL_WINDOW_FULLSCREEN) != 0)
         return false;
     modeChanger = Win(window_);
+    fullWidth_ = w;
+    fullHeight_ = h;
     SDL_SetWindowAlwaysOnTop(Win(window_), SDL_TRUE);
     SDL_ShowCursor(SDL_DISABLE);
     return true;
@@ -144,9 +147,25 @@ void TGLWindow::LeaveFullscreen()
         SDL_SetWindowAlwaysOnTop(Win(window_), SDL_FALSE);
         if (modeChanger == window_)
             modeChanger = nullptr;
+        fullWidth_ = fullHeight_ = 0;
     }
     SDL_ShowCursor(SDL_ENABLE);
 }
+
+bool TGLWindow::FullscreenHeld() const
+{
+    if (!window_ || fullWidth_ <= 0 || (SDL_GetWindowFlags(Win(window_)) & SDL_WINDOW_FULLSCREEN) == 0)
+        return false;
+    const int display = SDL_GetWindowDisplayIndex(Win(window_));
+    SDL_DisplayMode mode{};
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0)
+        return false;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(Win(window_), &w, &h);
+    return mode.w == fullWidth_ && mode.h == fullHeight_ && w == fullWidth_ && h == fullHeight_;
+}
+
+void RefuseFullscreenAtShow(bool refuse) { refuseAtShow = refuse; }
 
 void TGLWindow::ShowCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
 
@@ -176,8 +195,14 @@ void TGLWindow::Swap()
 
 void TGLWindow::Show()
 {
-    if (window_)
-        SDL_ShowWindow(Win(window_));
+    if (!window_)
+        return;
+    // SDL changes the display mode of a full-screen window only as it shows it.
+    if (refuseAtShow && (SDL_GetWindowFlags(Win(window_)) & SDL_WINDOW_FULLSCREEN) != 0) {
+        refuseAtShow = false;
+        SDL_SetWindowFullscreen(Win(window_), 0);
+    }
+    SDL_ShowWindow(Win(window_));
 }
 
 void TGLWindow::Raise()
@@ -274,6 +299,12 @@ void RunMessageLoop(TGLWindow& window, TPowerTimer& timer, const TMessageLoopEve
         return;
     window.MakeCurrent();
     window.Show();
+    if (events.Shown) {
+        events.Shown();
+        if (quitPosted)
+            return;
+        window.MakeCurrent();
+    }
     window.EnableVSync();
     const int refresh = window.RefreshRate();
     const Uint32 mainWindowId = window.Handle() ? SDL_GetWindowID(Win(window.Handle())) : 0;

@@ -42,6 +42,9 @@ public:
     bool EnterFullscreen(int w, int h, int bpp, int hz);
     // Back to a normal bordered window with the cursor shown.
     void LeaveFullscreen();
+    // After Show: the full-screen mode asked of EnterFullscreen is the one in force, with the
+    // window covering it. A display may turn the mode down only when the window appears.
+    bool FullscreenHeld() const;
     void ShowCursor(bool show);
 
     // Creates the rendering context and makes it current.
@@ -65,12 +68,18 @@ public:
 
 private:
     void* window_ = nullptr;
+    int fullWidth_ = 0, fullHeight_ = 0; // the mode asked of EnterFullscreen
     void* context_ = nullptr;
     TPixelFormatResult formatResult_ = TPixelFormatResult::Ok;
 };
 
+// Tests: the display turns down the full-screen mode of the next window shown, as a driver
+// that refuses the change only when it has to make it would; the window appears without it.
+void RefuseFullscreenAtShow(bool refuse);
+
 // The application's message loop, with the timer driven from its idle processing.
 struct TMessageLoopEvents {
+    std::function<void()> Shown;                  // once, when the window has just appeared
     std::function<void()> Close;                  // the user asked to close the window
     std::function<void(int w, int h)> Resize;     // client size changed
     std::function<void()> Activate;
@@ -81,8 +90,9 @@ struct TMessageLoopEvents {
 // or at once when it has not yet started.
 void PostQuitMessage();
 bool QuitPosted();
-// Runs until PostQuitMessage: handles the window's events, runs a timer pass, waits. Returns
-// at once, without a pass, when the quit message was posted before the loop started.
+// Runs until PostQuitMessage: shows the window (then Shown runs), handles the window's events,
+// runs a timer pass, waits. Returns at once, without a pass, when the quit message was posted
+// before the loop started or by Shown.
 void RunMessageLoop(TGLWindow& window, TPowerTimer& timer, const TMessageLoopEvents& events);
 // Handles pending window events only (the splash repaints between long start-up steps).
 void PumpMessages();

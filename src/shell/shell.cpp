@@ -116,18 +116,13 @@ void TForm1::InitDisplay()
     const int bpp = Config->GetInteger("Graphics", "bpp", 32);
     const int hz = Config->GetInteger("Graphics", "hz", 60);
 
+    resx_ = resx;
+    resy_ = resy;
+
     if (IsFullscreen && !Window.EnterFullscreen(resx, resy, bpp, hz)) {
-        // A real line break where the message plainly means one.
-        const TMsgResult answer = ShowMessage(
-            "Drevla GL", "The requested fullscreen mode is not supported by\nyour video card. Use windowed mode instead?",
-            TMsgButtons::YesNo, TMsgIcon::Exclamation, Window.Handle());
-        if (answer == TMsgResult::Yes) {
-            IsFullscreen = false;
-        } else {
-            ShowMessage("ERROR", "Program will now close.", TMsgButtons::Ok, TMsgIcon::Error, Window.Handle());
-            PostQuitMessage();
+        if (!AskForWindow())
             return;
-        }
+        IsFullscreen = false;
     }
     if (!IsFullscreen)
         Window.SetClientSize(resx, resy);
@@ -157,6 +152,34 @@ void TForm1::InitDisplay()
     if (!LoadTextures())
         EndAtOnce();
     SetFixedGLState();
+}
+
+bool TForm1::AskForWindow()
+{
+    // A real line break where the message plainly means one.
+    const TMsgResult answer = ShowMessage(
+        "Drevla GL", "The requested fullscreen mode is not supported by\nyour video card. Use windowed mode instead?",
+        TMsgButtons::YesNo, TMsgIcon::Exclamation, Window.Handle());
+    if (answer == TMsgResult::Yes)
+        return true;
+    ShowMessage("ERROR", "Program will now close.", TMsgButtons::Ok, TMsgIcon::Error, Window.Handle());
+    PostQuitMessage();
+    return false;
+}
+
+void TForm1::FormShow()
+{
+    if (!IsFullscreen || Window.FullscreenHeld())
+        return;
+    // The mode was accepted while the window was hidden and turned down as it appeared.
+    if (!AskForWindow())
+        return;
+    IsFullscreen = false;
+    Window.LeaveFullscreen();
+    Window.SetClientSize(resx_, resy_);
+    int w = 0, h = 0;
+    Window.ClientSize(w, h);
+    FormResize(w, h);
 }
 
 void TForm1::StartUp()
@@ -311,6 +334,17 @@ void CreateAndStartUp()
     SetProgressHandler(nullptr);
 }
 
+TMessageLoopEvents MainWindowEvents()
+{
+    TMessageLoopEvents events;
+    events.Shown = [] { Form1->FormShow(); };
+    events.Close = [] { Form1->Close(); };
+    events.Resize = [](int w, int h) { Form1->FormResize(w, h); };
+    events.Activate = [] { Form1->tmr.AppActivated(); };
+    events.Deactivate = [] { Form1->tmr.AppDeactivated(); };
+    return events;
+}
+
 int RunQbgame()
 {
     // Without a display there is nothing to play on: say so before touching the settings file.
@@ -322,12 +356,7 @@ int RunQbgame()
     SetCloseHandler([] { Form1->Close(); });
     CreateAndStartUp();
 
-    TMessageLoopEvents events;
-    events.Close = [] { Form1->Close(); };
-    events.Resize = [](int w, int h) { Form1->FormResize(w, h); };
-    events.Activate = [] { Form1->tmr.AppActivated(); };
-    events.Deactivate = [] { Form1->tmr.AppDeactivated(); };
-    RunMessageLoop(Form1->Window, Form1->tmr, events);
+    RunMessageLoop(Form1->Window, Form1->tmr, MainWindowEvents());
     ShutdownSound();
     return 0;
 }

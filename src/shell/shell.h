@@ -29,9 +29,16 @@ public:
     void tmrRender();
     // Ends the message loop after FormClose: the window's close box and the menu's EXIT.
     void Close();
+    // The window has just appeared: a full-screen mode the display turned down then gets the
+    // same question as one it refused at once.
+    void FormShow();
 
 private:
     void InitDisplay();
+    // The full-screen mode failed: the user chooses a window (true) or the end (false, with
+    // the closing message shown and the quit message posted).
+    bool AskForWindow();
+    int resx_ = 800, resy_ = 600;
     bool closed_ = false;
 };
 
@@ -76,6 +83,10 @@ bool StartUpHeadless(bool withSound = false);
 // The main program's steps 2 to 6: Form1 and its settings, the splash shown while StartUp
 // runs, the splash closed.
 void CreateAndStartUp();
+
+// The main window's events for the message loop: Form1's show, close, resize and timer
+// activation.
+TMessageLoopEvents MainWindowEvents();
 
 // The main program: returns the exit code.
 int RunQbgame();

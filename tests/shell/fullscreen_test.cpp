@@ -1,0 +1,121 @@
+// The whole start-up and message loop on the X server, full screen in the display's own mode,
+// with the display accepting that mode or turning it down only when the window appears. Each
+// run is a program of its own (a child process): the start-up happens once per process.
+#include "shell/shell.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+#include "platform/app.h"
+#include "platform/display.h"
+#include "platform/displaymodes.h"
+#include "platform/msgbox.h"
+#include "platform/window.h"
+#include "shell/options.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const Question =
+    "The requested fullscreen mode is not supported by\nyour video card. Use windowed mode instead?";
+
+// Starts the game full screen in w x h, draws at most one frame and closes the window; then
+// prints what happened on one line (held: the mode was in force at the first frame) and ends
+// the process.
+[[noreturn]] void PlayFullscreen(int w, int h, bool refuse, TMsgResult answer)
+{
+    const fs::path dir = fs::path(QB_BINARY_DIR) / ("fullscreen_test_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path settings = dir / "Quonbrel.cfg";
+    std::ofstream(settings) << "<Graphics>\r\n <Fullscreen type=\"Boolean\">1</Fullscreen>\r\n <resx type=\"Integer\">"
+                            << w << "</resx>\r\n <resy type=\"Integer\">" << h << "</resy>\r\n</Graphics>\r\n";
+    const auto old = fs::last_write_time(settings) - std::chrono::hours(24);
+    fs::last_write_time(settings, old);
+    GameOptions.ConfigFile = settings.string();
+    GameOptions.NoSound = true;
+
+    std::string asked;
+    bool questionText = true;
+    SetMessageHandler([&](const std::string& caption, const std::string& text, TMsgButtons buttons, TMsgIcon) {
+        asked += "/" + caption;
+        if (caption != "Drevla GL")
+            return TMsgResult::Ok;
+        questionText = questionText && text == Question && buttons == TMsgButtons::YesNo;
+        return answer;
+    });
+    RefuseFullscreenAtShow(refuse);
+    std::string why;
+    if (!OpenDisplay(why)) {
+        std::fprintf(stderr, "no display: %s\n", why.c_str());
+        std::exit(2);
+    }
+    SetCloseHandler([] { Form1->Close(); });
+    CreateAndStartUp();
+    int frames = 0;
+    bool held = false;
+    const auto render = Form1->tmr.OnRender;
+    Form1->tmr.OnRender = [&] {
+        render();
+        ++frames;
+        held = Form1->Window.FullscreenHeld();
+        RequestMainWindowClose();
+    };
+    RunMessageLoop(Form1->Window, Form1->tmr, MainWindowEvents());
+
+    int cw = 0, ch = 0;
+    Form1->Window.ClientSize(cw, ch);
+    const bool saved = fs::last_write_time(settings) != old;
+    fs::remove_all(dir);
+    std::fprintf(stderr, "asked=%s text=%d full=%d held=%d client=%dx%d frames=%d saved=%d\n", asked.c_str(),
+                 questionText ? 1 : 0, IsFullscreen ? 1 : 0, held ? 1 : 0, cw, ch,
+                 frames, saved ? 1 : 0);
+    std::exit(0);
+}
+
+class FullscreenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* display = std::getenv("DISPLAY");
+        if (display == nullptr || *display == '\0')
+            GTEST_SKIP() << "needs an X server";
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        std::string why;
+        ASSERT_TRUE(OpenDisplay(why)) << why;
+        const std::vector<TDisplayMode> modes = PrimaryDisplayModes();
+        ASSERT_FALSE(modes.empty());
+        w = modes[0].Width;
+        h = modes[0].Height;
+        size = std::to_string(w) + "x" + std::to_string(h);
+    }
+    int w = 0, h = 0;
+    std::string size;
+};
+
+TEST_F(FullscreenTest, AModeTheDisplayKeepsAsksNothing)
+{
+    EXPECT_EXIT(PlayFullscreen(w, h, false, TMsgResult::No), ::testing::ExitedWithCode(0),
+                "asked= text=1 full=1 held=1 client=" + size + " frames=1 saved=1");
+}
+
+TEST_F(FullscreenTest, AModeTurnedDownAtShowAsksAndYesGivesAWindow)
+{
+    EXPECT_EXIT(PlayFullscreen(w, h, true, TMsgResult::Yes), ::testing::ExitedWithCode(0),
+                "asked=/Drevla GL text=1 full=0 held=0 client=" + size + " frames=1 saved=1");
+}
+
+TEST_F(FullscreenTest, AModeTurnedDownAtShowAsksAndNoEndsBeforeAnyFrameWithoutSaving)
+{
+    EXPECT_EXIT(PlayFullscreen(w, h, true, TMsgResult::No), ::testing::ExitedWithCode(0),
+                "asked=/Drevla GL/ERROR text=1 full=1 held=0 client=[0-9]+x[0-9]+ frames=0 saved=0");
+}
+
+} // namespace
