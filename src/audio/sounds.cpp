@@ -43,7 +43,10 @@ static_assert(SoundVoiceCount == 32, "channel handles keep the voice in their lo
 TVoiceSlot Slots[SoundVoiceCount];
 uint64_t PlayCounter = 0;
 int32_t ChannelSerial = 0;
-float EffectGain = 250.0f / 255.0f;
+// The effects sit 4 dB below their files: six frogs splashing in the rain then peak a good
+// decibel below full scale without any limiter's help. The volume scales on top of it.
+constexpr float EffectHeadroom = 0.63f;
+float EffectGain = 250.0f / 255.0f * EffectHeadroom;
 TSampleObserver Observer;
 
 int TakeVoice()
@@ -195,7 +198,7 @@ void SetEffectVolume(int volume)
         volume = 0;
     if (volume > 255)
         volume = 255;
-    EffectGain = static_cast<float>(volume) / 255.0f;
+    EffectGain = static_cast<float>(volume) / 255.0f * EffectHeadroom;
     // A master volume: voices already sounding follow it too.
     for (int v = 0; v < SoundVoiceCount; ++v)
         SoundVoiceSetGain(v, EffectGain);
