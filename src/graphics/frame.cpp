@@ -67,10 +67,85 @@ bool PictureRows(int slot, double bottom, double top, int& y0, int& y1)
     y1 = std::min(frameHeight, static_cast<int>(std::ceil(to * pixelsPerUnit)) + 2);
     return y1 > y0;
 }
+bool SameColor(const TColor4& a, const TColor4& b) { return a.R == b.R && a.G == b.G && a.B == b.B && a.A == b.A; }
+
+bool SameSky(const TSkyView& a, const TSkyView& b)
+{
+    return SameColor(a.Zenith, b.Zenith) && SameColor(a.Horizon, b.Horizon) && SameColor(a.Tint, b.Tint) &&
+           a.Background == b.Background;
+}
+
+// The still part of the picture, sky and background, as the last frame drew it: while they
+// show the same (the title and the menus stand still, no ripple on the water) it is copied
+// back pixel for pixel instead of being drawn again.
+struct TStillLayers {
+    GLuint Texture = 0;
+    bool Valid = false;
+    int Width = 0, Height = 0;
+    TSkyView Sky;
+    unsigned Pictures = 0; // TexturesLoaded when kept
+} still;
+
+bool StillLayersKept(const TSkyView& sky)
+{
+    return still.Valid && still.Width == frameWidth && still.Height == frameHeight && SameSky(still.Sky, sky) &&
+           still.Pictures == TexturesLoaded;
+}
+
+void KeepStillLayers(const TSkyView& sky)
+{
+    BeginDirectGL();
+    if (still.Texture == 0)
+        glGenTextures(1, &still.Texture);
+    glBindTexture(GL_TEXTURE_2D, still.Texture);
+    if (still.Width != frameWidth || still.Height != frameHeight) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, frameWidth, frameHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+        still.Width = frameWidth;
+        still.Height = frameHeight;
+    }
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, frameWidth, frameHeight);
+    still.Sky = sky;
+    still.Pictures = TexturesLoaded;
+    still.Valid = true;
+    EndDirectGL();
+}
+
+// One texel per pixel, unlit and unblended: the kept pixels exactly. GL is left as drawing
+// the sky and the background leaves it.
+void DrawStillLayers(const TSkyView& sky)
+{
+    BeginDirectGL();
+    glDisable(GL_BLEND);
+    glDisable(GL_LIGHTING);
+    glBindTexture(GL_TEXTURE_2D, still.Texture);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glBegin(GL_QUADS);
+    glTexCoord2d(0, 0);
+    glVertex2d(0, 0);
+    glTexCoord2d(1, 0);
+    glVertex2d(ScreenWidth, 0);
+    glTexCoord2d(1, 1);
+    glVertex2d(ScreenWidth, ScreenHeight);
+    glTexCoord2d(0, 1);
+    glVertex2d(0, ScreenHeight);
+    glEnd();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glEnable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    Color(sky.Tint);
+    EndDirectGL();
+}
 } // namespace
 
 void InitGL(int clientWidth, int clientHeight)
 {
+    // A new context: whatever was kept belonged to the last one.
+    still = TStillLayers{};
     glClearColor(0, 0, 0, 0);
     glClearDepth(1.0);
     glEnable(GL_DEPTH_TEST);
@@ -105,15 +180,23 @@ void DrawScene()
 {
     BeginFrame();
     BeginBatch();
-    DrawSky();
+    const TSkyView sky = Sky();
+    const bool stillLayers = BatchedDrawing() && (!FrameHooks.DrawRipples || (FrameHooks.AnyRipples && !FrameHooks.AnyRipples()));
+    if (stillLayers && StillLayersKept(sky)) {
+        DrawStillLayers(sky);
+    } else {
+        DrawSky();
 
-    PushMatrix();
-    ShiftToWorld();
-    if (FrameHooks.DrawRipples)
-        FrameHooks.DrawRipples();
-    PopMatrix();
+        PushMatrix();
+        ShiftToWorld();
+        if (FrameHooks.DrawRipples)
+            FrameHooks.DrawRipples();
+        PopMatrix();
 
-    DrawBackground();
+        DrawBackground();
+        if (stillLayers)
+            KeepStillLayers(sky);
+    }
 
     PushMatrix();
     ShiftToWorld();

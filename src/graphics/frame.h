@@ -38,6 +38,7 @@ struct TFrameHooks {
     std::function<TSkyView()> Sky;
     std::function<THudView()> Hud;
     std::function<void()> DrawRipples;
+    std::function<bool()> AnyRipples;    // DrawRipples would draw something; empty: assume so
     std::function<void(int pass)> DrawFrogs; // pass 0: water pass, 1: pad pass
     std::function<void()> DrawPads;
     std::function<void()> DrawFlies;

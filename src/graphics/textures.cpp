@@ -14,6 +14,7 @@ static_assert(TexFormatRGB == GL_RGB && TexFormatRGBA == GL_RGBA);
 
 uint32_t TextureNames[TextureSlotCount] = {};
 TAlphaRows TextureAlphaRows[TextureSlotCount];
+unsigned TexturesLoaded = 0;
 
 TAlphaRows FindAlphaRows(const TTextureImage& image)
 {
@@ -289,6 +290,7 @@ bool LoadTexture(int slot, const std::string& fileName, int filter)
         return false;
     if (slot >= 0 && slot < TextureSlotCount)
         TextureAlphaRows[slot] = FindAlphaRows(image);
+    ++TexturesLoaded;
     BindTexture(slot);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);

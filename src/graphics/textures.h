@@ -9,6 +9,9 @@
 constexpr int TextureSlotCount = 12;
 extern uint32_t TextureNames[TextureSlotCount];
 
+// Counts the pictures loaded so far: drawing kept from before a load is stale after it.
+extern unsigned TexturesLoaded;
+
 void BindTexture(int slot);
 void UnbindTexture();
 

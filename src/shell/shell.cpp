@@ -311,6 +311,7 @@ void InstallFrameHooks()
         return v;
     };
     FrameHooks.DrawRipples = [] { DrawRipples(); };
+    FrameHooks.AnyRipples = [] { return !Ripples.empty(); };
     FrameHooks.DrawFrogs = [](int pass) { DrawFrogs(pass); };
     FrameHooks.DrawPads = [] { DrawPads(); };
     FrameHooks.DrawFlies = [] { DrawFlies(); };
