@@ -53,6 +53,9 @@ struct TBatch {
     int GLSlot = -1;
     // The held quads and the state they share.
     std::vector<TVertex> Vertices;
+    // PushMatrix calls inside the batch, true once passed on to GL: a push is passed on only
+    // when the matrix changes under it, so a pair with no change between sends nothing.
+    std::vector<bool> Pushes;
     int Slot = -1;
     TColor4 RunColor{1, 1, 1, 1};
     bool RunBlend = false;
@@ -108,6 +111,18 @@ void Flush()
     glTexCoordPointer(2, GL_FLOAT, sizeof(TVertex), &batch.Vertices[0].U);
     glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(batch.Vertices.size()));
     batch.Vertices.clear();
+}
+
+// Sends what is held and the pushes still held back: the matrix is about to change.
+void BeforeMatrixChange()
+{
+    Flush();
+    for (size_t i = 0; i < batch.Pushes.size(); ++i) {
+        if (!batch.Pushes[i]) {
+            glPushMatrix();
+            batch.Pushes[i] = true;
+        }
+    }
 }
 
 // Reads back what GL holds, after code that set it directly.
@@ -189,6 +204,7 @@ void BeginBatch()
         return;
     batch.Open = true;
     batch.Vertices.clear();
+    batch.Pushes.clear();
     ReadGLState();
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -199,6 +215,8 @@ void EndBatch()
     if (!batch.Open)
         return;
     Settle();
+    BeforeMatrixChange();
+    batch.Pushes.clear();
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     batch.Open = false;
@@ -206,8 +224,10 @@ void EndBatch()
 
 void BeginDirectGL()
 {
-    if (Batching())
+    if (Batching()) {
         Settle();
+        BeforeMatrixChange();
+    }
 }
 
 void EndDirectGL()
@@ -328,7 +348,7 @@ void PrintText(const std::string& Text, int Align, double X, double Y, double Si
 
 void BeginOverlay(int W, int H)
 {
-    Flush();
+    BeforeMatrixChange();
     if (Recording()) {
         rec.Stack.push_back(rec.Matrix);
         // The canvas in screen units: x = 0 at VisibleLeft, x = W at VisibleRight, y over the height.
@@ -368,7 +388,9 @@ void EndOverlay()
 
 void PushMatrix()
 {
-    if (Recording())
+    if (Batching())
+        batch.Pushes.push_back(false);
+    else if (Recording())
         rec.Stack.push_back(rec.Matrix);
     else
         glPushMatrix();
@@ -376,6 +398,12 @@ void PushMatrix()
 
 void PopMatrix()
 {
+    if (Batching() && !batch.Pushes.empty()) {
+        const bool passedOn = batch.Pushes.back();
+        batch.Pushes.pop_back();
+        if (!passedOn)
+            return; // nothing changed since the push
+    }
     Flush();
     if (Recording()) {
         if (!rec.Stack.empty()) {
@@ -389,7 +417,7 @@ void PopMatrix()
 
 void Translate(double x, double y)
 {
-    Flush();
+    BeforeMatrixChange();
     if (Recording())
         rec.Matrix = rec.Matrix.Then({1, 0, 0, 1, x, y});
     else
@@ -398,7 +426,7 @@ void Translate(double x, double y)
 
 void Rotate(double degrees)
 {
-    Flush();
+    BeforeMatrixChange();
     if (Recording()) {
         const double r = degrees * M_PI / 180.0;
         const double c = std::cos(r), s = std::sin(r);
@@ -410,7 +438,7 @@ void Rotate(double degrees)
 
 void Scale(double x, double y)
 {
-    Flush();
+    BeforeMatrixChange();
     if (Recording())
         rec.Matrix = rec.Matrix.Then({x, 0, 0, y, 0, 0});
     else

@@ -298,10 +298,12 @@ bool LoadTexture(int slot, const std::string& fileName, int filter)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter == 0 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     // Rows of 3-byte pixels need not be 4-byte aligned.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, image.Format, image.Width, image.Height, 0, image.Format, GL_UNSIGNED_BYTE,
-                 image.Pixels.data());
+    // The mipmap builder loads level 0 itself; the picture alone goes in only when it fails.
     const int err = gluBuild2DMipmaps(GL_TEXTURE_2D, image.BitsPerPixel / 8, image.Width, image.Height,
                                       image.Format, GL_UNSIGNED_BYTE, image.Pixels.data());
+    if (err != 0)
+        glTexImage2D(GL_TEXTURE_2D, 0, image.Format, image.Width, image.Height, 0, image.Format, GL_UNSIGNED_BYTE,
+                     image.Pixels.data());
     UnbindTexture();
     if (err != 0)
         ShowMessage("ERROR", "Nie utworzono mipmap", TMsgButtons::Ok, TMsgIcon::Error);
