@@ -60,7 +60,7 @@ int main(int argc, char** argv)
         SDL_Quit();
         return 1;
     }
-    SetProgramIcon(window);
+    SetProgramIcon(window, "ikona_konfig.bmp");
     SDL_GLContext gl = SDL_GL_CreateContext(window);
     if (gl == nullptr) {
         Fail("Cannot create the OpenGL context");

@@ -32,11 +32,11 @@ bool OpenDisplay(std::string& reason)
     return true;
 }
 
-bool SetProgramIcon(void* window)
+bool SetProgramIcon(void* window, const char* fileName)
 {
     if (window == nullptr)
         return false;
-    const std::string path = ProgramDataParent() + "/data/ikona.bmp";
+    const std::string path = ProgramDataParent() + "/data/" + fileName;
     SDL_Surface* icon = SDL_LoadBMP(path.c_str());
     if (icon == nullptr)
         return false;

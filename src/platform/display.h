@@ -8,6 +8,6 @@
 // asking for it: a game drawn where nobody sees it is no use.
 bool OpenDisplay(std::string& reason);
 
-// Gives a window (an SDL_Window*) the program's icon, data/ikona.bmp of the data folder. False
-// when the file cannot be read: the window then keeps the desktop's default icon.
-bool SetProgramIcon(void* window);
+// Gives a window (an SDL_Window*) its program's icon, a BMP picture in data/ of the data folder.
+// False when the file cannot be read: the window then keeps the desktop's default icon.
+bool SetProgramIcon(void* window, const char* fileName = "ikona.bmp");

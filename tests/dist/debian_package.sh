@@ -33,11 +33,14 @@ description=$(field Description)
 
 contents=$(dpkg-deb -c "$DEB" | awk '{print $6}')
 for f in ./usr/games/qbgame ./usr/games/Konfig ./usr/share/games/quonbrel-vesk/data/zaba.tga \
-         ./usr/share/games/quonbrel-vesk/data/ikona.bmp ./usr/share/applications/com.example.QuonbrelVesk.desktop \
+         ./usr/share/games/quonbrel-vesk/data/ikona.bmp \
+         ./usr/share/games/quonbrel-vesk/data/ikona_konfig.bmp \
+         ./usr/share/applications/com.example.QuonbrelVesk.desktop \
          ./usr/share/applications/com.example.QuonbrelVesk.Konfig.desktop \
          ./usr/share/metainfo/com.example.QuonbrelVesk.metainfo.xml \
          ./usr/share/icons/hicolor/16x16/apps/com.example.QuonbrelVesk.png \
          ./usr/share/icons/hicolor/512x512/apps/com.example.QuonbrelVesk.png \
+         ./usr/share/icons/hicolor/48x48/apps/com.example.QuonbrelVesk.Konfig.png \
          ./usr/share/man/man6/qbgame.6.gz ./usr/share/man/man6/Konfig.6.gz \
          ./usr/share/doc/quonbrel-vesk/copyright; do
     grep -qxF "$f" <<< "$contents" || fail "the package lacks $f"

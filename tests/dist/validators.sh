@@ -43,14 +43,19 @@ for page in "$BUILD_DIR"/man/qbgame.6 "$BUILD_DIR"/man/Konfig.6; do
 done
 echo "manuals: render without a warning"
 
-sizes=0
-for png in "$BUILD_DIR"/icons/hicolor/*/apps/com.example.QuonbrelVesk.png; do
-    [ -e "$png" ] || fail "no icons in $BUILD_DIR/icons"
-    folder=$(basename "$(dirname "$(dirname "$png")")")
-    got=$(identify -format '%wx%h %[channels]' "$png") || fail "$png is not a picture"
-    [ "$got" = "$folder srgba" ] || fail "$png is '$got', its folder says $folder"
-    sizes=$((sizes + 1))
+# Each desktop entry's icon at every size of the theme, each the size its folder says.
+for entry in "$SOURCE_DIR"/dist/*.desktop; do
+    name=$(sed -n 's/^Icon=//p' "$entry")
+    sizes=0
+    for png in "$BUILD_DIR"/icons/hicolor/*/apps/"$name".png; do
+        [ -e "$png" ] || fail "no icon $name in $BUILD_DIR/icons"
+        folder=$(basename "$(dirname "$(dirname "$png")")")
+        got=$(identify -format '%wx%h %[channels]' "$png") || fail "$png is not a picture"
+        [ "$got" = "$folder srgba" ] || fail "$png is '$got', its folder says $folder"
+        sizes=$((sizes + 1))
+    done
+    [ $sizes -eq 8 ] || fail "$name: $sizes icon sizes, expected 8"
 done
-[ $sizes -eq 8 ] || fail "$sizes icon sizes, expected 8"
-echo "icons: 8 sizes, each the size of its folder, with alpha"
+cmp -s "$BUILD_DIR"/icons/hicolor/48x48/apps/com.example.QuonbrelVesk{,.Konfig}.png && fail "the two programs' icons are the same"
+echo "icons: 8 sizes of both programs' icons, each the size of its folder, with alpha"
 echo PASS

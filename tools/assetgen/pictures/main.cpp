@@ -42,6 +42,7 @@ const Output Outputs[] = {
 const int IconSizes[] = {16, 24, 32, 48, 64, 128, 256, 512};
 constexpr int WindowIconSize = 64;
 constexpr const char* IconName = "com.example.QuonbrelVesk";
+constexpr const char* SettingsIconName = "com.example.QuonbrelVesk.Konfig";
 
 void WriteIcons(const std::string& folder)
 {
@@ -50,6 +51,8 @@ void WriteIcons(const std::string& folder)
         const std::filesystem::path dir = std::filesystem::path(folder) / "hicolor" / (dim + "x" + dim) / "apps";
         std::filesystem::create_directories(dir);
         icon::WriteFile((dir / (std::string(IconName) + ".png")).string(), icon::EncodePng(pic::DrawAppIcon(size)));
+        icon::WriteFile((dir / (std::string(SettingsIconName) + ".png")).string(),
+                        icon::EncodePng(pic::DrawAppIcon(size, true)));
     }
 }
 
@@ -82,6 +85,7 @@ int main(int argc, char** argv)
                 pictures.emplace(o.Name, std::move(image));
         }
         icon::WriteFile(folder + "/ikona.bmp", icon::EncodeBmp(pic::DrawAppIcon(WindowIconSize)));
+        icon::WriteFile(folder + "/ikona_konfig.bmp", icon::EncodeBmp(pic::DrawAppIcon(WindowIconSize, true)));
         if (!icons.empty())
             WriteIcons(icons);
         if (!preview.empty())

@@ -14,8 +14,9 @@ tga::Image DrawRipple();     // ripple.tga: one ring
 tga::Image DrawFrogSheet();  // zaba.tga: 4 x 4 cells
 tga::Image DrawPad();        // lisc2.tga: one lily pad
 
-// The program's icon, a frog on a lily pad, painted at size x size pixels.
-tga::Image DrawAppIcon(int size);
+// The game's icon, a frog on a lily pad, painted at size x size pixels; the settings program's
+// icon adds a cog.
+tga::Image DrawAppIcon(int size, bool settings = false);
 
 enum class Season { Summer, Autumn, Winter, Spring };
 tga::Image DrawBackground(Season season); // tlo*.tga

@@ -470,9 +470,33 @@ float IconFrog(Vec p)
     return std::min(d, IconFoot(p));
 }
 
+// The settings program's badge: a steel cog of eight teeth in the lower right corner.
+const Vec CogCentre{0.775f, 0.245f};
+float Cog(Vec p)
+{
+    const Vec q = p - CogCentre;
+    constexpr float Sector = 2 * Pi / 8;
+    const float a = std::remainder(std::atan2(q.y, q.x), Sector);
+    const Vec t = Rotate({Length(q), 0}, a * 180 / Pi);
+    const float tooth = SdBox(t, {0.133f, 0}, {0.032f, 0.029f}) - 0.006f;
+    const float cog = std::min(SdCircle(p, CogCentre, 0.118f), tooth);
+    return std::max(cog, -SdCircle(p, CogCentre, 0.042f));
+}
+
+void PaintCog(Canvas& c, const Frame& f, float outline)
+{
+    const Vec lo{-0.1f, -0.1f}, hi{1.1f, 1.1f};
+    c.FillColor(f, lo, hi, [&](Vec p) { return Cog(p) - outline; }, IconOutline);
+    c.Fill(f, lo, hi, Cog, [](Vec p) {
+        const float light = Smooth(CogCentre.y - 0.18f, CogCentre.y + 0.18f, p.y - 0.4f * (p.x - CogCentre.x));
+        const float rim = Smooth(-0.025f, 0.0f, Cog(p));
+        return Scaled(Color{0.70f, 0.76f, 0.82f, 1}, (0.7f + 0.35f * light) * (1 - 0.3f * rim));
+    });
+}
+
 } // namespace
 
-tga::Image DrawAppIcon(int size)
+tga::Image DrawAppIcon(int size, bool settings)
 {
     Canvas c(size, size);
     // The figure spans u 0.01..0.94 and v 0.15..0.80: centred, with a narrow margin all round.
@@ -496,6 +520,8 @@ tga::Image DrawAppIcon(int size)
     c.Fill(f, lo, hi, [](Vec p) { return FrogBody(p, false); },
            [&](Vec p) { return tinted(FrogSkin(p, FrogBody(p, false))); });
     PaintFrogOverlay(c, f, false);
+    if (settings)
+        PaintCog(c, f, outline);
     return c.ToImage();
 }
 
