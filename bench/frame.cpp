@@ -9,7 +9,7 @@
 //   full-window quad and swaps 60 times a second (children under the X server of DISPLAY).
 // Run with SDL_VIDEODRIVER=offscreen for the GL figures; the loop figures need DISPLAY.
 // The measured children: `bench_frame --bare-loop`, and `bench_frame --title` or
-// `--rainy-level`, optionally followed by `--one-at-a-time`.
+// `--rainy-level`, followed by `--batched` or `--one-at-a-time` and the bare loop's CPU figure.
 #include <GL/gl.h>
 
 #include <signal.h>
@@ -210,6 +210,7 @@ struct TLoopFigures {
 // it and takes its peak memory.
 TLoopFigures MeasureLoop(const std::vector<std::string>& argv, const std::string& display, const std::string& configHome)
 {
+    std::fflush(stdout); // the child's lines come after ours
     const pid_t pid = fork();
     if (pid == 0) {
         unsetenv("SDL_VIDEODRIVER");
@@ -245,6 +246,39 @@ TLoopFigures MeasureLoop(const std::vector<std::string>& argv, const std::string
         f.PeakMB = usage.ru_maxrss / 1024.0;
     }
     return f;
+}
+
+double SelfCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
+}
+
+// Runs a self-measuring game loop child under DISPLAY and waits for its report.
+void RunReportingLoop(const std::vector<std::string>& argv, const std::string& display, const std::string& configHome)
+{
+    std::fflush(stdout); // the child's lines come after ours
+    const pid_t pid = fork();
+    if (pid == 0) {
+        unsetenv("SDL_VIDEODRIVER");
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    for (int i = 0; i < 300 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+        usleep(100000);
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+        std::printf("  %s did not finish its measure\n", argv[1].c_str());
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
 }
 
 volatile sig_atomic_t stopLoop = 0;
@@ -290,7 +324,7 @@ void StartRainyLevel();
 
 // The game's own start-up and loop, as qbgame runs them: at the title, or with a level of six
 // hard computer frogs in the rain started at once; batched, or one quad at a time.
-int GameLoop(bool rainyLevel, bool batched)
+int GameLoop(bool rainyLevel, bool batched, double floorPercent)
 {
     std::string why;
     if (!OpenDisplay(why))
@@ -300,6 +334,33 @@ int GameLoop(bool rainyLevel, bool batched)
     CreateAndStartUp();
     if (rainyLevel)
         StartRainyLevel();
+    // The loop measures itself from the fourth to the ninth second: CPU and frames drawn, so
+    // that the CPU per frame shows even when a busy machine keeps the loop below 60 Hz.
+    const auto start = Clock::now();
+    auto render = Form1->tmr.OnRender;
+    Form1->tmr.OnRender = [=] {
+        static int frames = 0, frames0 = 0;
+        static double cpu0 = -1;
+        static Clock::time_point t0;
+        render();
+        ++frames;
+        const auto now = Clock::now();
+        if (cpu0 < 0 && Seconds(start, now) >= 4) {
+            cpu0 = SelfCpuSeconds();
+            frames0 = frames;
+            t0 = now;
+        } else if (cpu0 >= 0 && Seconds(t0, now) >= 5 && floorPercent > 0) {
+            const double wall = Seconds(t0, now), cpu = SelfCpuSeconds() - cpu0;
+            const int n = frames - frames0;
+            std::printf("  %-12s %-24s %5.1f %% of one core = %4.1f x bare, %4.1f frames/s, %5.2f ms CPU per frame\n",
+                        rainyLevel ? "rainy level" : "title", batched ? "(game's loop, batched)" : "(one quad at a time)",
+                        100 * cpu / wall, floorPercent > 0 ? 100 * cpu / wall / floorPercent : 0.0, n / wall,
+                        1000 * cpu / n);
+            std::fflush(stdout);
+            cpu0 = 1e300; // reported once
+            PostQuitMessage();
+        }
+    };
     TMessageLoopEvents events;
     events.Close = [] { Form1->Close(); };
     events.Resize = [](int w, int h) { Form1->FormResize(w, h); };
@@ -332,8 +393,6 @@ void LoopFigures(const std::string& display, const std::string& configHome)
     const TLoopFigures bare = MeasureLoop({exe.string(), "--bare-loop"}, display, configHome);
     const TLoopFigures title = MeasureLoop({(exe.parent_path() / "qbgame").string()}, display, configHome);
     const TLoopFigures rain = MeasureLoop({exe.string(), "--rainy-level"}, display, configHome);
-    const TLoopFigures titleSingle = MeasureLoop({exe.string(), "--title", "--one-at-a-time"}, display, configHome);
-    const TLoopFigures rainSingle = MeasureLoop({exe.string(), "--rainy-level", "--one-at-a-time"}, display, configHome);
     if (bare.CpuPercent <= 0 || title.CpuPercent < 0 || rain.CpuPercent < 0) {
         std::printf("  a loop did not run (bare %.1f, title %.1f, rain %.1f)\n", bare.CpuPercent, title.CpuPercent,
                     rain.CpuPercent);
@@ -346,10 +405,11 @@ void LoopFigures(const std::string& display, const std::string& configHome)
                 title.CpuPercent, title.CpuPercent / bare.CpuPercent, title.PeakMB);
     std::printf("  rainy level, six hard computer frogs:          %5.1f %% = %4.1f x bare (goal <= 4)   peak %.0f MB\n",
                 rain.CpuPercent, rain.CpuPercent / bare.CpuPercent, rain.PeakMB);
-    std::printf("  drawn one quad at a time: title %5.1f %% = %4.1f x bare, peak %.0f MB;"
-                " rainy level %5.1f %% = %4.1f x bare, peak %.0f MB\n",
-                titleSingle.CpuPercent, titleSingle.CpuPercent / bare.CpuPercent, titleSingle.PeakMB,
-                rainSingle.CpuPercent, rainSingle.CpuPercent / bare.CpuPercent, rainSingle.PeakMB);
+    // The same loops measured from inside, batched and one quad at a time.
+    const std::string floor = std::to_string(bare.CpuPercent);
+    for (const char* scene : {"--title", "--rainy-level"})
+        for (const char* path : {"--batched", "--one-at-a-time"})
+            RunReportingLoop({exe.string(), scene, path, floor}, display, configHome);
 }
 } // namespace
 
@@ -361,7 +421,7 @@ int main(int argc, char** argv)
     if (mode == "--title" || mode == "--rainy-level") {
         MakeProgramFolderCurrent();
         const bool single = argc > 2 && std::string(argv[2]) == "--one-at-a-time";
-        return GameLoop(mode == "--rainy-level", !single);
+        return GameLoop(mode == "--rainy-level", !single, argc > 3 ? std::atof(argv[3]) : 0);
     }
     MakeProgramFolderCurrent(); // data/ lies beside the benchmark
     const std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
