@@ -20,6 +20,7 @@
 #include "world/pads.h"
 
 TGra* Gra = nullptr;
+TGameHooks GameHooks;
 
 const TColor4 FrogColors[14] = {
     {0.0f, 0.5f, 0.0f, 1}, {0.1f, 0.9f, 0.0f, 1}, {1.0f, 0.1f, 0.7f, 1}, {0.7f, 0.1f, 1.0f, 1},
@@ -86,7 +87,9 @@ void TGra::NewGame(int frogCount)
         if (color < 0 || color > 13)
             color = 0;
         slot.Color = FrogColors[color];
+        slot.ColorIndex = color;
         int control = ReadInteger(FrogKey("Frog%d_control", n).c_str(), DefaultFrogControl(n));
+        slot.Control = control;
         if (static_cast<uint32_t>(control) <= 1) {
             slot.Human = true;
             slot.PlayerNumber = control + 1;
@@ -99,6 +102,8 @@ void TGra::NewGame(int frogCount)
     }
     Running = true;
     Level = std::clamp(ReadInteger("StartingLevel", 1), 1, MaxLevel) - 1;
+    if (GameHooks.Started)
+        GameHooks.Started(*this);
     StartNextLevel();
 }
 
@@ -217,6 +222,8 @@ void TGra::FinishLevel()
     }
     ShowMessages(lines);
     NextLevelDelay = ResultHold;
+    if (GameHooks.ResultTable)
+        GameHooks.ResultTable(lines);
 }
 
 void TGra::Step()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ struct TFrogSlot {
     bool Human = false;
     int32_t PlayerNumber = 0; // 1 or 2 for a human frog, 0 for a computer frog
     int32_t AILevel = 0;      // 0 easy, 1 medium, 2 hard; 0 for a human frog
+    int32_t ColorIndex = 0;   // into FrogColors
+    int32_t Control = 0;      // the settings' control value it was made from
 };
 
 struct TTxtLinia {
@@ -55,6 +58,15 @@ public:
     bool LevelFinished = false;
     int32_t NextLevelDelay = 0;
 };
+
+// Where a recording or a replay joins the game.
+struct TGameHooks {
+    // NewGame calls it once the frogs' slots are filled, before the first level draws anything.
+    std::function<void(TGra&)> Started;
+    // FinishLevel calls it with the result table's lines.
+    std::function<void(const std::vector<TTxtLinia>&)> ResultTable;
+};
+extern TGameHooks GameHooks;
 
 // The current game; null while no game exists.
 extern TGra* Gra;

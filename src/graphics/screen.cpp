@@ -12,7 +12,10 @@ int32_t TickCount = static_cast<int32_t>(0x8000000B);
 
 namespace {
 bool glAvailable = false;
-}
+int32_t heldWidth = 0;
+} // namespace
+
+void HoldScreenWidth(int32_t width) { heldWidth = width > 0 ? width : 0; }
 
 void SetGLAvailable(bool available) { glAvailable = available; }
 bool GLAvailable() { return glAvailable; }
@@ -23,7 +26,7 @@ void SetProjection(int w, int h)
         h = 1;
     ScreenHeight = 480;
     // nearbyint in the default rounding mode sends exact halves to the even neighbour.
-    ScreenWidth = static_cast<int32_t>(std::nearbyint(480.0 * w / h));
+    ScreenWidth = heldWidth > 0 ? heldWidth : static_cast<int32_t>(std::nearbyint(480.0 * w / h));
     PlayHalfWidth = 0.85 * 480;
     PlayLeft = ScreenWidth / 2.0 - PlayHalfWidth;
     PlayRight = ScreenWidth / 2.0 + PlayHalfWidth;

@@ -14,6 +14,10 @@ constexpr double WaterLine = 80.0;
 // Recomputes the globals above for a client of w x h pixels (h = 0 counts as 1) and, when a
 // GL context is current, sets the viewport to the whole client.
 void SetProjection(int w, int h);
+// While a game is recorded or replayed the pond keeps the virtual screen's width it started
+// with: SetProjection then stretches that width over the client instead of following its
+// aspect. 0 lets the width follow the client again.
+void HoldScreenWidth(int32_t width);
 // Whether a GL context is current, so SetProjection may set the viewport (set by the display
 // once its context exists; headless runs and tests leave it off).
 void SetGLAvailable(bool available);

@@ -1,5 +1,6 @@
 #include "shell/options.h"
 
+#include <filesystem>
 #include <iostream>
 
 TGameOptions GameOptions;
@@ -11,6 +12,9 @@ const std::vector<TCommandOption>& GameOptionTable()
         for (const TCommandOption& o : DisplayOptions())
             t.push_back(o);
         t.push_back({"no-sound", "", "play without sound (no sound device is opened)"});
+        t.push_back({"record", "FILE", "record the game started from the title into FILE"});
+        t.push_back({"replay", "FILE", "play back the game recorded in FILE"});
+        t.push_back({"verify", "", "with --replay: run the recording without window, sound or pacing"});
         return t;
     }();
     return table;
@@ -29,5 +33,34 @@ std::optional<int> ReadGameOptions(int argc, const char* const* argv, TGameOptio
         return 2;
     }
     options.NoSound = line.Has("no-sound");
+    auto fail = [&](const std::string& what) {
+        std::cerr << program << ": " << what << "\n";
+        return std::optional<int>(2);
+    };
+    // The program moves to its own folder before it opens these: relative names are made whole.
+    auto absolute = [](const std::string& given) {
+        std::filesystem::path p(given);
+        if (p.is_relative())
+            p = std::filesystem::path(StartFolder()) / p;
+        return p.lexically_normal().string();
+    };
+    if (line.Has("record") && line.Has("replay"))
+        return fail("options '--record' and '--replay' exclude each other");
+    if (line.Has("verify") && !line.Has("replay"))
+        return fail("option '--verify' needs '--replay FILE'");
+    if (line.Has("record")) {
+        options.Record = absolute(line.Value("record"));
+        const std::filesystem::path folder = std::filesystem::path(options.Record).parent_path();
+        std::error_code ec;
+        if (!std::filesystem::is_directory(folder, ec))
+            return fail("recording '" + line.Value("record") + "': the folder does not exist");
+        if (std::filesystem::is_directory(options.Record, ec))
+            return fail("recording '" + line.Value("record") + "': is a folder");
+    }
+    if (line.Has("replay")) {
+        options.Replay = absolute(line.Value("replay"));
+        options.ReplayAsGiven = line.Value("replay");
+    }
+    options.Verify = line.Has("verify");
     return std::nullopt;
 }

@@ -11,6 +11,10 @@
 
 struct TGameOptions : TStartOptions {
     bool NoSound = false; // no sound device at all; the game plays silently
+    std::string Record;   // --record FILE, absolute; empty when not recording
+    std::string Replay;   // --replay FILE, absolute; empty when not replaying
+    std::string ReplayAsGiven; // the replay's name as the command line gave it, for messages
+    bool Verify = false;  // --verify: the replay runs headless
 };
 
 // What the running game was started with (the defaults when started without options).

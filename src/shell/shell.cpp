@@ -16,6 +16,7 @@
 #include "graphics/textures.h"
 #include "menus/menus.h"
 #include "shell/options.h"
+#include "shell/replay.h"
 #include "platform/app.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
@@ -91,7 +92,9 @@ void TForm1::FormClose()
     if (closed_)
         return;
     closed_ = true;
-    if (Config)
+    EndRecording();
+    // A replay leaves the player's settings as they were.
+    if (Config && GameOptions.Replay.empty())
         Config->Save();
     if (IsFullscreen)
         Window.LeaveFullscreen();
@@ -258,11 +261,15 @@ void UpdateWorld()
 void ProcessTick()
 {
     Inp.Update();
+    WatchRecordedGame();
     // Wraps at the 32-bit limit without signed overflow.
     TickCount = static_cast<int32_t>(static_cast<uint32_t>(TickCount) + 1u);
-    if (Gra && Gra->Running)
-        UpdateWorld();
-    else if (Winieta)
+    if (Gra && Gra->Running) {
+        if (BeforeWorldTick()) {
+            UpdateWorld();
+            AfterWorldTick();
+        }
+    } else if (Winieta)
         Winieta->Step();
     if (OggPlayer)
         OggPlayer->Tick();
@@ -348,6 +355,21 @@ TMessageLoopEvents MainWindowEvents()
 
 int RunQbgame()
 {
+    // A replay is read before anything else: a bad one ends the program with the settings untouched.
+    TReplay replay;
+    if (!GameOptions.Replay.empty()) {
+        const TReplayReadResult read = ReadReplayFile(GameOptions.Replay, replay);
+        if (read.Error != TReplayError::None) {
+            const std::string text = ReplayErrorMessage(GameOptions.ReplayAsGiven, read);
+            std::fprintf(stderr, "qbgame: %s\n", text.c_str());
+            std::string ignored;
+            if (!GameOptions.Verify && OpenDisplay(ignored))
+                ShowMessage("Replay", text, TMsgButtons::Ok, TMsgIcon::Error);
+            return 1;
+        }
+        if (GameOptions.Verify)
+            return VerifyReplay(replay, GameOptions.ReplayAsGiven);
+    }
     // Without a display there is nothing to play on: say so before touching the settings file.
     std::string why;
     if (!OpenDisplay(why)) {
@@ -355,9 +377,14 @@ int RunQbgame()
         return 1;
     }
     SetCloseHandler([] { Form1->Close(); });
+    if (!GameOptions.Record.empty())
+        StartRecordingTo(GameOptions.Record);
     CreateAndStartUp();
+    if (!GameOptions.Replay.empty())
+        BeginReplay(replay, false);
 
     RunMessageLoop(Form1->Window, Form1->tmr, MainWindowEvents());
+    EndRecording();
     ShutdownSound();
     return 0;
 }

@@ -40,6 +40,15 @@ bool ValidAction(int action)
     return action >= 0 && action < 10;
 }
 
+bool recordedSteering = false;
+uint16_t recordedActions = 0;
+
+// The players' own input; everything that steers frogs live belongs here.
+bool LiveActionDown(int action)
+{
+    return Inp.KeyDown(KeyBindings[0][action]) || Inp.KeyDown(KeyBindings[1][action]);
+}
+
 } // namespace
 
 void SetDefaultKeys()
@@ -54,7 +63,24 @@ bool ActionDown(int action)
 {
     if (!ValidAction(action))
         return false;
-    return Inp.KeyDown(KeyBindings[0][action]) || Inp.KeyDown(KeyBindings[1][action]);
+    if (recordedSteering)
+        return (recordedActions >> action) & 1;
+    return LiveActionDown(action);
+}
+
+void SteerFromRecording(bool on, uint16_t actions)
+{
+    recordedSteering = on;
+    recordedActions = actions;
+}
+
+uint16_t LiveActionBits()
+{
+    uint16_t bits = 0;
+    for (int a = 0; a < 10; ++a)
+        if (LiveActionDown(a))
+            bits |= static_cast<uint16_t>(1u << a);
+    return bits;
 }
 
 bool ActionPressed(int action)

@@ -12,6 +12,12 @@ extern int32_t KeyBindings[2][10];
 void SetDefaultKeys();
 // The action's primary or alternate key is down at this tick's read.
 bool ActionDown(int action);
+// A replay steers the frogs: while on, ActionDown answers from `actions` (bit a for action a)
+// instead of the keys.
+void SteerFromRecording(bool on, uint16_t actions = 0);
+// The ten actions' ActionDown as bits, read from what steers live (never from a recording):
+// what a recording keeps per tick.
+uint16_t LiveActionBits();
 // The action's primary or alternate key went down at this tick's read.
 bool ActionPressed(int action);
 // ActionPressed(a) or ActionPressed(a + 5), for a = 0..4.

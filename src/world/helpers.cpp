@@ -104,8 +104,10 @@ void SeedRandom(uint64_t seed)
     Generator().seed(seed);
 }
 
-void SeedRandomFromClock()
+uint64_t ClockSeed()
 {
-    SeedRandom(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-               static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+    return static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+           static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
 }
+
+void SeedRandomFromClock() { SeedRandom(ClockSeed()); }

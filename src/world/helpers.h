@@ -39,3 +39,5 @@ double RandomFloat();
 // Start-up seeds from the clock; tests seed with a fixed value.
 void SeedRandom(uint64_t seed);
 void SeedRandomFromClock();
+// A seed taken from the clocks (what SeedRandomFromClock uses).
+uint64_t ClockSeed();

@@ -1,0 +1,47 @@
+// Recording a game and playing it back tick for tick.
+//
+// A recording starts with the first game started from the title and ends when that game is
+// aborted or the program closes. A replay runs the recorded game as the current game: its
+// settings come from the recording (the settings store is left alone), the human frogs follow
+// the recorded actions, and Escape ends it. While either runs, each level's result table is
+// also written as plain UTF-8 lines (by default to standard output).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "shell/replay_file.h"
+
+// Records the next game started into `path` (through "<path>.part").
+void StartRecordingTo(const std::string& path);
+// Closes the recording (the game was aborted or the program is closing); nothing when none runs.
+void EndRecording();
+bool RecordingRunning();
+
+// Starts `replay` as the current game; Config must exist. `headless`: no window to fit.
+void BeginReplay(const TReplay& replay, bool headless);
+// Ends a running replay and shows the title.
+void EndReplay();
+bool ReplayRunning();
+// The first world tick after which the pond differed from the recording's checksum; -1 while
+// none did (a recording without checksums never differs).
+int64_t ReplayDivergedAt();
+
+// ProcessTick asks before each world tick: false when the world must not step (the replay has
+// ended). Afterwards it reports the tick done.
+bool BeforeWorldTick();
+void AfterWorldTick();
+// Called at the start of every process tick: notices a recorded game that has gone.
+void WatchRecordedGame();
+
+// A checksum of the pond and the scores (frogs, flies, pads, levels).
+uint32_t PondChecksum();
+
+// Where the result tables' lines go (one call per line, without the line break); tests catch
+// them. Null restores standard output.
+void SetTableOutput(std::function<void(const std::string&)> sink);
+
+// --replay FILE --verify: the whole recording without a window, sound or pacing. Returns the
+// exit code: 0 when it ran as recorded, 1 when the pond went differently (said on stderr).
+int VerifyReplay(const TReplay& replay, const std::string& name);

@@ -1,0 +1,90 @@
+// Replay files: a game as its seed, the settings that shaped it and, per world tick, the state
+// of the actions that steer the human frogs. The layout is described in docs/replay-format.md.
+//
+// Writing streams: the header goes out at once, the ticks in blocks, each block sealed by a
+// checksum, so a file cut off by a crash still replays up to its last whole block.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+constexpr uint32_t ReplayFormatVersion = 1;
+constexpr int ReplayMaxFrogs = 6;
+// A checksum of the pond is kept after every this many world ticks.
+constexpr int64_t ReplayCheckInterval = 60;
+
+struct TReplayFrog {
+    int32_t Control = 0; // as the settings hold it: 0, 1 player 1 or 2; 2, 3, 4 computer easy, medium, hard
+    int32_t Color = 0;   // 0..13
+};
+
+struct TReplaySettings {
+    std::vector<TReplayFrog> Frogs; // 1..6
+    int32_t StartingLevel = 1;      // 1..39
+    bool FrogsCollision = true;
+    int32_t WorldWidth = 640; // the virtual screen's width the pond was laid out in
+};
+
+struct TReplay {
+    uint32_t FormatVersion = ReplayFormatVersion;
+    std::string ProgramVersion;
+    uint64_t Seed = 0;
+    TReplaySettings Settings;
+    // Tick -> the action bits from that tick on (bit a: action a is down); tick 0 is always present.
+    std::map<int64_t, uint16_t> Actions;
+    // Tick t -> the pond's checksum after t world ticks (t a multiple of ReplayCheckInterval).
+    std::map<int64_t, uint32_t> Checks;
+    int64_t Ticks = 0;     // world ticks recorded
+    bool Finished = false; // the recording was closed properly (else it was cut off)
+
+    // The action bits in force at `tick`.
+    uint16_t ActionsAt(int64_t tick) const;
+};
+
+enum class TReplayError { None, Unreadable, NotAReplay, Newer };
+
+struct TReplayReadResult {
+    TReplayError Error = TReplayError::None;
+    std::string Detail; // why, in a few words
+};
+
+// Reads a replay from bytes in memory. Never throws and never trusts a length or a count.
+TReplayReadResult ParseReplay(const uint8_t* data, size_t size, TReplay& replay);
+// Reads the file at `path`.
+TReplayReadResult ReadReplayFile(const std::string& path, TReplay& replay);
+// The message a player sees: "<path> is not a replay of this game (...)" and the like.
+std::string ReplayErrorMessage(const std::string& path, const TReplayReadResult& result);
+
+// Writes a recording as it is played: into "<path>.part", renamed to `path` by Finish.
+class TReplayWriter {
+public:
+    ~TReplayWriter();
+    // Creates the file and writes the header. False with the reason when the file cannot be made.
+    bool Open(const std::string& path, const TReplay& header, std::string& error);
+    // One world tick with its action bits; every ReplayCheckInterval ticks the caller adds the
+    // checksum of the pond after the tick.
+    void Tick(uint16_t actions);
+    void Check(uint32_t checksum);
+    // Seals the ticks so far into a block and pushes it to the disk.
+    void Flush();
+    // Writes the closing block and renames the file; false with the reason when that fails.
+    bool Finish(std::string& error);
+    bool IsOpen() const { return file_ != nullptr; }
+    int64_t Ticks() const { return ticks_; }
+
+private:
+    void WriteBlock(char type, const std::string& payload);
+    std::FILE* file_ = nullptr;
+    std::string path_, temp_;
+    int64_t ticks_ = 0, blockStart_ = 0, lastEvent_ = 0;
+    uint16_t last_ = 0;
+    uint64_t eventCount_ = 0;
+    std::string events_;
+    std::vector<uint32_t> checks_;
+};
+
+// Plain text of the game's Windows-1250 texts in UTF-8 (the copyright sign as U+00A9).
+std::string ReplayTextUtf8(const std::string& text);
