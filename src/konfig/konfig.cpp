@@ -443,3 +443,135 @@ void TfrmKonfig::BuildKeyGrid()
     lbKlawiszAltLeft = KeyControls[20].Left + KlawskrolLeft;
     lbKlawiszAltWidth = KeyControls[20].Width;
 }
+
+// ---- keyboard use ----
+
+int TrackBarKey(int position, int max, TNavKey key)
+{
+    switch (key) {
+    case TNavKey::Left:
+    case TNavKey::Up: position -= 1; break;
+    case TNavKey::Right:
+    case TNavKey::Down: position += 1; break;
+    case TNavKey::PageUp: position -= TrackBarPage; break;
+    case TNavKey::PageDown: position += TrackBarPage; break;
+    case TNavKey::Home: position = 0; break;
+    case TNavKey::End: position = max; break;
+    default: break;
+    }
+    return std::clamp(position, 0, max);
+}
+
+int TrackBarChannelClick(int position, int max, double clickedPosition)
+{
+    if (clickedPosition > position)
+        position += TrackBarPage;
+    else if (clickedPosition < position)
+        position -= TrackBarPage;
+    return std::clamp(position, 0, max);
+}
+
+std::vector<int> TfrmKonfig::FocusOrder() const
+{
+    std::vector<int> order{FocusPageList};
+    switch (pgZakladki.ActivePageIndex) {
+    case 0: order.insert(order.end(), {FocusModeList, FocusFullscreen}); break;
+    case 1: order.insert(order.end(), {FocusSoundList, FocusSoundVolume, FocusMusicVolume}); break;
+    case 2:
+        order.push_back(FocusRestoreKeys);
+        for (int r = 0; r < ActionRowCount; ++r)
+            order.insert(order.end(), {FocusKeyButton + 10 + r, FocusKeyButton + 20 + r});
+        break;
+    default: break;
+    }
+    order.insert(order.end(), {FocusCancel, FocusSave});
+    return order;
+}
+
+namespace {
+
+// One row up or down in a list of `count` rows, staying inside it; a list without a selection
+// selects its first row.
+int ListStep(int index, int count, TNavKey key)
+{
+    if (count <= 0)
+        return index;
+    switch (key) {
+    case TNavKey::Up:
+    case TNavKey::Left: index = index < 0 ? 0 : index - 1; break;
+    case TNavKey::Down:
+    case TNavKey::Right: index = index < 0 ? 0 : index + 1; break;
+    case TNavKey::PageUp: index -= TrackBarPage; break;
+    case TNavKey::PageDown: index += TrackBarPage; break;
+    case TNavKey::Home: index = 0; break;
+    case TNavKey::End: index = count - 1; break;
+    default: break;
+    }
+    return std::clamp(index, 0, count - 1);
+}
+
+} // namespace
+
+void TfrmKonfig::NavKeyDown(TNavKey key, bool shift)
+{
+    FocusCues = true;
+    switch (key) {
+    case TNavKey::Escape: btnanulujClick(); return;
+    case TNavKey::Tab: {
+        const std::vector<int> order = FocusOrder();
+        const auto at = std::find(order.begin(), order.end(), Focus);
+        // A focus left on a hidden page starts over from the page list.
+        const int n = static_cast<int>(order.size());
+        const int i = at == order.end() ? 0 : static_cast<int>(at - order.begin());
+        Focus = order[(i + (shift ? n - 1 : 1)) % n];
+        pressedWith_ = -1;
+        return;
+    }
+    case TNavKey::Space:
+    case TNavKey::Enter: pressedWith_ = Focus; return;
+    default: break;
+    }
+    switch (Focus) {
+    case FocusPageList: {
+        const int row = ListStep(lbZakladki.ItemIndex, static_cast<int>(lbZakladki.Items.size()), key);
+        if (row != lbZakladki.ItemIndex) {
+            lbZakladki.ItemIndex = row;
+            lbZakladkiClick();
+        }
+        break;
+    }
+    case FocusModeList:
+        cbtrybgrafIndex = ListStep(cbtrybgrafIndex, static_cast<int>(cbtrybgrafItems.size()), key);
+        break;
+    case FocusSoundList:
+        cbdzwiekIndex = ListStep(cbdzwiekIndex, static_cast<int>(cbdzwiekItems.size()), key);
+        break;
+    case FocusSoundVolume: TrVolDzw = TrackBarKey(TrVolDzw, VolumeMax, key); break;
+    case FocusMusicVolume: TrVolMuz = TrackBarKey(TrVolMuz, VolumeMax, key); break;
+    default: break;
+    }
+}
+
+void TfrmKonfig::NavKeyUp(TNavKey key)
+{
+    if (key != TNavKey::Space && key != TNavKey::Enter)
+        return;
+    const int control = pressedWith_;
+    pressedWith_ = -1;
+    if (control == Focus)
+        Activate(control);
+}
+
+void TfrmKonfig::Activate(int control)
+{
+    switch (control) {
+    case FocusFullscreen: chfullscreen = !chfullscreen; break;
+    case FocusRestoreKeys: ButPrzywrocDomyslneClick(); break;
+    case FocusCancel: btnanulujClick(); break;
+    case FocusSave: btnokClick(); break;
+    default:
+        if (control >= FocusKeyButton + 10 && control < FocusKeyButton + 30)
+            KlawiszClick(KeyControls[control - FocusKeyButton].Tag);
+        break;
+    }
+}

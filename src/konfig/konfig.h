@@ -101,6 +101,34 @@ private:
     TListBox* list_ = nullptr;
 };
 
+// ---- keyboard use of the main window ----
+
+// The keys that move the focus and work the focused control.
+enum class TNavKey { Tab, Up, Down, Left, Right, PageUp, PageDown, Home, End, Space, Enter, Escape };
+
+// What can hold the focus. A key button is FocusKeyButton plus its index in KeyControls
+// (10..29).
+enum TFocusId : int {
+    FocusPageList,
+    FocusModeList,
+    FocusFullscreen,
+    FocusSoundList,
+    FocusSoundVolume,
+    FocusMusicVolume,
+    FocusRestoreKeys,
+    FocusCancel,
+    FocusSave,
+    FocusKeyButton = 100,
+};
+
+// A track bar moves by one step for an arrow and by a page for Page Up/Down.
+constexpr int TrackBarPage = 5;
+// A track bar's position after a key: Left and Up lower it, Right and Down raise it, Page Up
+// and Page Down by a page, Home and End to the ends. Other keys leave it.
+int TrackBarKey(int position, int max, TNavKey key);
+// A click on the channel away from the thumb moves the thumb a page toward the click.
+int TrackBarChannelClick(int position, int max, double clickedPosition);
+
 // ---- the windows ----
 
 class TfrmKonfig;
@@ -151,6 +179,17 @@ public:
     void ButPrzywrocDomyslneClick();
     void lbZakladkiClick();
     void pgZakladkiChange();
+
+    // Keyboard use: the focus moves through FocusOrder; Space and Enter act when they are
+    // let go (so the capture dialog a key button opens does not catch them).
+    void NavKeyDown(TNavKey key, bool shift);
+    void NavKeyUp(TNavKey key);
+    // The controls that take the focus, in reading order: the page list, the shown page's
+    // controls, then Cancel and "Save and exit".
+    std::vector<int> FocusOrder() const;
+    int Focus = FocusPageList;
+    // The focus is drawn once the keyboard has been used.
+    bool FocusCues = false;
 
     // Replaces the stored Polish captions by the English texts shown.
     void ApplyStringTable();
@@ -206,6 +245,8 @@ public:
 
 private:
     void BuildKeyGrid();
+    void Activate(int control);
+    int pressedWith_ = -1; // the control Space or Enter went down on, -1 none
 };
 
 // Placement of the scroll box of the keys page (pixels, on the page).

@@ -38,6 +38,19 @@ constexpr float BottomPanelHeight = 33.0f;
 ImVec2 Add(ImVec2 a, ImVec2 b) { return ImVec2(a.x + b.x, a.y + b.y); }
 ImVec2 OnPage(float x, float y) { return Add(PageOrigin, ImVec2(x, y)); }
 
+// A click inside a control gives it the focus; the focused control shows a frame once the
+// keyboard has been used.
+void FocusAt(TfrmKonfig& form, int id, ImVec2 pos, ImVec2 size, float inset = 2.0f)
+{
+    const ImVec2 end = Add(pos, size);
+    if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && ImGui::IsWindowHovered() &&
+        ImGui::IsMouseHoveringRect(pos, end))
+        form.Focus = id;
+    if (form.FocusCues && form.Focus == id)
+        ImGui::GetWindowDrawList()->AddRect(ImVec2(pos.x + inset, pos.y + inset), ImVec2(end.x - inset, end.y - inset),
+                                            IM_COL32(20, 20, 20, 255), 0.0f, 0, 1.0f);
+}
+
 ImFont* Or(ImFont* font) { return font != nullptr ? font : ImGui::GetIO().Fonts->Fonts[0]; }
 
 ImFont* AddFont(const char* path, float size)
@@ -96,7 +109,8 @@ bool FlatButtonAt(const char* id, ImVec2 pos, ImVec2 size, const std::string& ca
     return clicked;
 }
 
-// A horizontal track bar of 0..max with a tick at every step on both sides.
+// A horizontal track bar of 0..max with a tick at every step on both sides. The thumb can be
+// dragged; a click on the channel beside it moves it a page toward the click.
 void TrackBar(const char* id, ImVec2 pos, ImVec2 size, int& value, int max)
 {
     ImGui::SetCursorScreenPos(pos);
@@ -104,10 +118,20 @@ void TrackBar(const char* id, ImVec2 pos, ImVec2 size, int& value, int max)
     const bool hovered = ImGui::IsItemHovered();
     const bool active = ImGui::IsItemActive();
     constexpr float Margin = 12.0f;
+    constexpr float ThumbHalfWidth = 4.0f, ThumbHalfLength = 7.0f;
     const float x0 = pos.x + Margin, x1 = pos.x + size.x - Margin;
     const float cy = std::floor(pos.y + size.y / 2);
-    if (active) {
-        const float t = (ImGui::GetIO().MousePos.x - x0) / (x1 - x0);
+    const float mouseX = ImGui::GetIO().MousePos.x;
+    const auto thumbX = [&] { return std::floor(x0 + (x1 - x0) * value / max); };
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const ImGuiID dragId = ImGui::GetID(id);
+    if (ImGui::IsItemActivated()) {
+        const bool onThumb = std::fabs(mouseX - thumbX()) <= ThumbHalfWidth + 1;
+        storage->SetBool(dragId, onThumb);
+        if (!onThumb)
+            value = TrackBarChannelClick(value, max, (mouseX - x0) / (x1 - x0) * max);
+    } else if (active && storage->GetBool(dragId)) {
+        const float t = (mouseX - x0) / (x1 - x0);
         value = std::clamp(static_cast<int>(std::lround(t * max)), 0, max);
     } else if (hovered && ImGui::GetIO().MouseWheel != 0.0f) {
         value = std::clamp(value + (ImGui::GetIO().MouseWheel > 0 ? 1 : -1), 0, max);
@@ -116,7 +140,6 @@ void TrackBar(const char* id, ImVec2 pos, ImVec2 size, int& value, int max)
     dl->AddRectFilled(ImVec2(x0, cy - 2), ImVec2(x1, cy + 2), ColChannel, 2.0f);
     const float xv = x0 + (x1 - x0) * value / max;
     dl->AddRectFilled(ImVec2(x0, cy - 2), ImVec2(xv, cy + 2), ColAccent, 2.0f);
-    constexpr float ThumbHalfWidth = 4.0f, ThumbHalfLength = 7.0f;
     for (int i = 0; i <= max; ++i) {
         const float x = std::floor(x0 + (x1 - x0) * i / max) + 0.5f;
         dl->AddLine(ImVec2(x, cy - ThumbHalfLength - 5), ImVec2(x, cy - ThumbHalfLength - 2), ColTick);
@@ -185,6 +208,10 @@ void DrawPageList(TfrmKonfig& form, const TKonfigFonts& fonts)
             dl->AddRectFilled(pos, end, ColSelect);
         else if (hovered)
             dl->AddRectFilled(pos, end, ColHover);
+        if (hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left))
+            form.Focus = FocusPageList;
+        if (selected && form.FocusCues && form.Focus == FocusPageList)
+            dl->AddRect(Add(pos, ImVec2(1, 1)), Add(end, ImVec2(-1, -1)), ColSelectText);
         const float textY = std::floor(pos.y + (PageListItemHeight - ImGui::GetFontSize()) / 2);
         TextAt(ImVec2(pos.x + 8, textY), form.lbZakladki.Items[i], selected ? ColSelectText : ColText);
     }
@@ -195,21 +222,27 @@ void DrawGraphicsPage(TfrmKonfig& form, const TKonfigFonts& fonts)
 {
     DropDown("##cbtrybgraf", OnPage(8, 12), ImVec2(297, 22), form.cbtrybgrafItems, form.cbtrybgrafIndex,
              Or(fonts.Mono), 16, 14);
+    FocusAt(form, FocusModeList, OnPage(8, 12), ImVec2(297, 22));
     ImGui::SetCursorScreenPos(OnPage(312, 15 + (17 - ImGui::GetFrameHeight()) / 2));
     ImGui::Checkbox((Utf8FromCp1250(form.chfullscreenCaption) + "##chfullscreen").c_str(), &form.chfullscreen);
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip("%s", Utf8FromCp1250(form.chfullscreenHint).c_str());
+    FocusAt(form, FocusFullscreen, ImGui::GetItemRectMin(),
+            ImVec2(ImGui::GetItemRectSize().x + 2, ImGui::GetItemRectSize().y), -1.0f);
 }
 
 void DrawSoundPage(TfrmKonfig& form, const TKonfigFonts& fonts)
 {
     DropDown("##cbdzwiek", OnPage(8, 12), ImVec2(395, 21), form.cbdzwiekItems, form.cbdzwiekIndex,
              Or(fonts.Regular), 2, ImGui::GetFontSize() + 4);
+    FocusAt(form, FocusSoundList, OnPage(8, 12), ImVec2(395, 21));
     const float labelShift = std::floor((29 - ImGui::GetFontSize()) / 2) - 10; // level with the bar
     TextAt(OnPage(8, 48 + labelShift), form.Label1);
     TextAt(OnPage(8, 77 + labelShift), form.Label2);
     TrackBar("##TrVolDzw", OnPage(136, 38), ImVec2(272, 29), form.TrVolDzw, VolumeMax);
+    FocusAt(form, FocusSoundVolume, OnPage(136, 38), ImVec2(272, 29), 1.0f);
     TrackBar("##TrVolMuz", OnPage(136, 68), ImVec2(272, 29), form.TrVolMuz, VolumeMax);
+    FocusAt(form, FocusMusicVolume, OnPage(136, 68), ImVec2(272, 29), 1.0f);
 }
 
 void DrawKeysPage(TfrmKonfig& form, const TKonfigFonts& fonts)
@@ -217,6 +250,7 @@ void DrawKeysPage(TfrmKonfig& form, const TKonfigFonts& fonts)
     if (FlatButtonAt("##ButPrzywrocDomyslne", OnPage(30, 6), ImVec2(405, 19), form.ButPrzywrocDomyslne,
                      Or(fonts.Regular)))
         form.ButPrzywrocDomyslneClick();
+    FocusAt(form, FocusRestoreKeys, OnPage(30, 6), ImVec2(405, 19));
 
     ImGui::PushFont(Or(fonts.Bold));
     TextAt(OnPage(static_cast<float>(form.lbKlawiszNazwaLeft), 32), form.lbKlawiszNazwa);
@@ -248,6 +282,7 @@ void DrawKeysPage(TfrmKonfig& form, const TKonfigFonts& fonts)
         if (FlatButtonAt(id, ImVec2(origin.x + b.Left, origin.y + b.Top), ImVec2(b.Width, b.Height - 1.0f),
                          b.Caption, Or(fonts.KeyBold)))
             form.KlawiszClick(b.Tag);
+        FocusAt(form, FocusKeyButton + k, ImVec2(origin.x + b.Left, origin.y + b.Top), ImVec2(b.Width, b.Height - 1.0f));
     }
     // The content runs to the last row's bottom, so the box scrolls only if it must.
     ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + 20.0f * (ActionRowCount - 1) + 25));
@@ -264,8 +299,10 @@ void DrawBottomPanel(TfrmKonfig& form)
     dl->AddLine(ImVec2(0, top + 0.5f), ImVec2(KonfigClientWidth, top + 0.5f), ColPanelLine);
     if (ButtonAt("btnanuluj", ImVec2(390, top + 4), ImVec2(83, 25), form.btnanuluj))
         form.btnanulujClick();
+    FocusAt(form, FocusCancel, ImVec2(390, top + 4), ImVec2(83, 25), 3.0f);
     if (ButtonAt("btnok", ImVec2(485, top + 4), ImVec2(99, 25), form.btnok, true))
         form.btnokClick();
+    FocusAt(form, FocusSave, ImVec2(485, top + 4), ImVec2(99, 25), 3.0f);
 }
 
 void DrawCaptureDialog(TForm2& dialog, const TKonfigFonts& fonts)

@@ -29,6 +29,27 @@ void Fail(const char* what)
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quonbrel Vesk - configuration", what, nullptr);
 }
 
+// The keys that work the main window, by SDL's key codes; false for the others.
+bool NavKeyOf(SDL_Keycode code, TNavKey& key)
+{
+    switch (code) {
+    case SDLK_TAB: key = TNavKey::Tab; return true;
+    case SDLK_UP: key = TNavKey::Up; return true;
+    case SDLK_DOWN: key = TNavKey::Down; return true;
+    case SDLK_LEFT: key = TNavKey::Left; return true;
+    case SDLK_RIGHT: key = TNavKey::Right; return true;
+    case SDLK_PAGEUP: key = TNavKey::PageUp; return true;
+    case SDLK_PAGEDOWN: key = TNavKey::PageDown; return true;
+    case SDLK_HOME: key = TNavKey::Home; return true;
+    case SDLK_END: key = TNavKey::End; return true;
+    case SDLK_SPACE: key = TNavKey::Space; return true;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: key = TNavKey::Enter; return true;
+    case SDLK_ESCAPE: key = TNavKey::Escape; return true;
+    default: return false;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -92,6 +113,9 @@ int main(int argc, char** argv)
         SDL_ShowWindow(window);
 
         int framesToDraw = FramesAfterEvent;
+        // Keys that went down while the capture dialog was open belong to it, even when their
+        // events are read after it closed.
+        Uint32 dialogClosedAt = 0;
         double nextCaptureTick = SDL_GetTicks64();
         while (!form.Closed) {
             SDL_Event event;
@@ -111,6 +135,16 @@ int main(int argc, char** argv)
                 if (event.type == SDL_QUIT ||
                     (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
                     form.btnanulujClick();
+                TNavKey key{};
+                if ((event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) && !dialog.Visible &&
+                    event.key.timestamp > dialogClosedAt && NavKeyOf(event.key.keysym.sym, key) &&
+                    !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId)) {
+                    if (event.type == SDL_KEYUP)
+                        form.NavKeyUp(key);
+                    else if (!event.key.repeat || (key != TNavKey::Escape && key != TNavKey::Space &&
+                                                   key != TNavKey::Enter))
+                        form.NavKeyDown(key, (event.key.keysym.mod & KMOD_SHIFT) != 0);
+                }
                 framesToDraw = FramesAfterEvent;
                 got = SDL_PollEvent(&event) != 0;
             }
@@ -120,6 +154,8 @@ int main(int argc, char** argv)
                 const double now = static_cast<double>(SDL_GetTicks64());
                 if (now >= nextCaptureTick) {
                     dialog.PowerTimer1Process();
+                    if (!dialog.Visible)
+                        dialogClosedAt = SDL_GetTicks();
                     nextCaptureTick += CaptureTickMs;
                     if (nextCaptureTick < now) // fell behind (the machine slept): no burst of polls
                         nextCaptureTick = now + CaptureTickMs;

@@ -28,4 +28,11 @@ click $((PAGE_X + 136 + 12)) $((PAGE_Y + 38 + 14))
 kill -TERM "$(pgrep -P "$KONFIG_PID" -x Konfig)"
 wait_exit || fail "Konfig's exit status was not 0 after SIGTERM"
 cmp -s "$SETTINGS" "$WORK/before.cfg" || fail "closing the window changed the file"
+
+# Escape is Cancel.
+start_konfig
+keys Down Tab Tab Home Shift+Tab Shift+Tab Up Tab Tab space
+keys Escape
+wait_exit || fail "Konfig's exit status was not 0 after Escape"
+cmp -s "$SETTINGS" "$WORK/before.cfg" || fail "Escape changed the file"
 echo "PASS konfig_cancel"

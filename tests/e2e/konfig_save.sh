@@ -11,7 +11,8 @@ start_konfig
 page_graphics
 click $((PAGE_X + 312 + 8)) $((PAGE_Y + 15 + 8))      # Fullscreen on
 page_sound
-click $((PAGE_X + 136 + 12)) $((PAGE_Y + 68 + 14))     # music volume: the left end, 0
+# Each click on the channel left of the thumb moves the music volume a page: 12, 7, 2, 0.
+for _ in 1 2 3; do click $((PAGE_X + 136 + 12)) $((PAGE_Y + 68 + 14)); done
 page_keys
 key_button 0 5                                       # Player 2 - Up, primary
 tap k

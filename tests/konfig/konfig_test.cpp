@@ -482,6 +482,172 @@ TEST_F(FormTest, RestoreChangesTheButtonsOnlyCancelKeepsTheFileSaveWritesIt)
     EXPECT_EQ(ReadFile(File()), saved);
 }
 
+// ---- by keyboard ----
+
+TEST(TrackBarKeys, StepsPagesEndsAndChannelClicks)
+{
+    const struct {
+        int from;
+        TNavKey key;
+        int to;
+    } keys[] = {
+        {12, TNavKey::Left, 11},  {12, TNavKey::Up, 11},      {12, TNavKey::Right, 13},   {12, TNavKey::Down, 13},
+        {12, TNavKey::PageUp, 7}, {12, TNavKey::PageDown, 17}, {3, TNavKey::PageUp, 0},   {23, TNavKey::PageDown, 25},
+        {0, TNavKey::Left, 0},    {25, TNavKey::Right, 25},    {12, TNavKey::Home, 0},    {12, TNavKey::End, 25},
+        {12, TNavKey::Tab, 12},
+    };
+    for (const auto& c : keys)
+        EXPECT_EQ(TrackBarKey(c.from, VolumeMax, c.key), c.to) << c.from << " key " << static_cast<int>(c.key);
+
+    EXPECT_EQ(TrackBarChannelClick(12, VolumeMax, 0.4), 7) << "a page toward the click, no jump";
+    EXPECT_EQ(TrackBarChannelClick(12, VolumeMax, 24.0), 17);
+    EXPECT_EQ(TrackBarChannelClick(2, VolumeMax, 0.0), 0);
+    EXPECT_EQ(TrackBarChannelClick(22, VolumeMax, 25.0), 25);
+    EXPECT_EQ(TrackBarChannelClick(12, VolumeMax, 12.0), 12);
+}
+
+class KeyboardFormTest : public FormTest {
+protected:
+    void SetUp() override
+    {
+        FormTest::SetUp();
+        const fs::path cwd = fs::current_path();
+        form.FormCreate(nullptr);
+        fs::current_path(cwd);
+    }
+    void Press(TNavKey key, bool shift = false)
+    {
+        form.NavKeyDown(key, shift);
+        form.NavKeyUp(key);
+    }
+    void Tabs(int n, bool shift = false)
+    {
+        for (int i = 0; i < n; ++i)
+            Press(TNavKey::Tab, shift);
+    }
+};
+
+TEST_F(KeyboardFormTest, TabVisitsThePageListTheShownPageAndTheButtonsInReadingOrder)
+{
+    EXPECT_FALSE(form.FocusCues);
+    EXPECT_EQ(form.FocusOrder(), (std::vector<int>{FocusPageList, FocusModeList, FocusFullscreen, FocusCancel, FocusSave}));
+    std::vector<int> visited;
+    for (int i = 0; i < 5; ++i) {
+        Press(TNavKey::Tab);
+        visited.push_back(form.Focus);
+    }
+    EXPECT_EQ(visited, (std::vector<int>{FocusModeList, FocusFullscreen, FocusCancel, FocusSave, FocusPageList}));
+    EXPECT_TRUE(form.FocusCues);
+    Press(TNavKey::Tab, true);
+    EXPECT_EQ(form.Focus, FocusSave) << "Shift+Tab goes back round";
+
+    form.lbZakladki.ItemIndex = 2;
+    form.lbZakladkiClick();
+    const std::vector<int> keys = form.FocusOrder();
+    ASSERT_EQ(keys.size(), 24u);
+    EXPECT_EQ(keys[1], FocusRestoreKeys);
+    EXPECT_EQ(keys[2], FocusKeyButton + 10) << "row 0 primary, then its alternate";
+    EXPECT_EQ(keys[3], FocusKeyButton + 20);
+    EXPECT_EQ(keys[21], FocusKeyButton + 29);
+
+    // A focus left on a page no longer shown starts over from the page list.
+    form.Focus = FocusSoundVolume;
+    Press(TNavKey::Tab);
+    EXPECT_EQ(form.Focus, FocusRestoreKeys);
+}
+
+TEST_F(KeyboardFormTest, ListsTrackBarsCheckBoxAndButtonsWorkByKeys)
+{
+    Press(TNavKey::Down);
+    EXPECT_EQ(form.pgZakladki.ActivePageIndex, 1) << "Down in the page list shows the next page";
+    Press(TNavKey::Down);
+    Press(TNavKey::Down);
+    EXPECT_EQ(form.pgZakladki.ActivePageIndex, 2) << "the list ends at its last page";
+    Press(TNavKey::Up);
+    Tabs(1);
+    Press(TNavKey::Up);
+    EXPECT_EQ(form.cbdzwiekIndex, 0) << "Up in the sound list";
+    Tabs(1);
+    Press(TNavKey::PageUp);
+    Press(TNavKey::Left);
+    EXPECT_EQ(form.TrVolDzw, 19);
+    Tabs(1);
+    Press(TNavKey::End);
+    EXPECT_EQ(form.TrVolMuz, 25);
+    EXPECT_EQ(form.TrVolDzw, 19) << "only the focused bar moves";
+
+    Tabs(3);
+    ASSERT_EQ(form.Focus, FocusPageList);
+    Press(TNavKey::Home);
+    EXPECT_EQ(form.pgZakladki.ActivePageIndex, 0);
+    Tabs(1);
+    Press(TNavKey::Down);
+    EXPECT_EQ(form.cbtrybgrafIndex, 2) << "Down in the mode list";
+    Press(TNavKey::Down);
+    EXPECT_EQ(form.cbtrybgrafIndex, 2);
+    Tabs(1);
+    Press(TNavKey::Space);
+    EXPECT_TRUE(form.chfullscreen);
+    Press(TNavKey::Enter);
+    EXPECT_FALSE(form.chfullscreen);
+    // A press counts on the control it went down on.
+    form.NavKeyDown(TNavKey::Space, false);
+    form.NavKeyDown(TNavKey::Tab, false);
+    form.NavKeyUp(TNavKey::Space);
+    EXPECT_FALSE(form.chfullscreen);
+    EXPECT_FALSE(form.Closed);
+}
+
+TEST_F(KeyboardFormTest, KeyButtonOpensTheCaptureDialogWhenEnterIsLetGo)
+{
+    Press(TNavKey::End);
+    Tabs(5);
+    ASSERT_EQ(form.Focus, FocusKeyButton + 21);
+    form.NavKeyDown(TNavKey::Enter, false);
+    EXPECT_FALSE(dialog.Visible) << "the dialog must not see the Enter that opens it";
+    form.NavKeyUp(TNavKey::Enter);
+    EXPECT_TRUE(dialog.Visible);
+    EXPECT_EQ(dialog.Row, 1);
+    EXPECT_EQ(dialog.Column, 1);
+    dialog.AssignKey(37);
+    EXPECT_EQ(form.KeyControls[21].Caption, KeyName(37));
+
+    Tabs(3, true);
+    ASSERT_EQ(form.Focus, FocusKeyButton + 10);
+    Tabs(1, true);
+    ASSERT_EQ(form.Focus, FocusRestoreKeys);
+    Press(TNavKey::Space);
+    EXPECT_EQ(form.KeyControls[21].Caption, "num2") << "Restore default keys by Space";
+}
+
+TEST_F(KeyboardFormTest, SaveByEnterWritesTheChangesEscapeLeavesTheFile)
+{
+    Press(TNavKey::Down);
+    Tabs(2);
+    Press(TNavKey::PageUp);
+    Tabs(3);
+    ASSERT_EQ(form.Focus, FocusSave);
+    Press(TNavKey::Enter);
+    ASSERT_TRUE(form.Closed);
+    const std::string saved = ReadFile(File());
+    EXPECT_NE(saved.find(IntegerOption("SoundVolume", 20)), std::string::npos);
+
+    TfrmKonfig again;
+    again.OfferedModes = form.OfferedModes;
+    again.ConfigBase = folder.Path();
+    const fs::path cwd = fs::current_path();
+    again.FormCreate(nullptr);
+    fs::current_path(cwd);
+    again.NavKeyDown(TNavKey::Down, false);
+    again.NavKeyDown(TNavKey::Tab, false);
+    again.NavKeyDown(TNavKey::Tab, false);
+    again.NavKeyDown(TNavKey::Home, false);
+    EXPECT_EQ(again.TrVolDzw, 0);
+    again.NavKeyDown(TNavKey::Escape, false);
+    EXPECT_TRUE(again.Closed);
+    EXPECT_EQ(ReadFile(File()), saved);
+}
+
 // ---- texts on screen ----
 
 TEST(ScreenText, Windows1250BytesBecomeUtf8)
