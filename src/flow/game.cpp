@@ -13,7 +13,7 @@
 #include "flow/sky.h"
 #include "graphics/screen.h"
 #include "menus/menus.h"
-#include "platform/keyboard.h"
+#include "world/control.h"
 #include "world/flies.h"
 #include "world/frogs.h"
 #include "world/helpers.h"
@@ -36,7 +36,6 @@ namespace {
 
 constexpr int MaxLevel = 39;
 constexpr int ResultHold = 600;
-constexpr int EscapeKey = 1;
 
 // Without a store (some tests) every setting reads as its default.
 int32_t ReadInteger(const char* key, int32_t def) { return Config ? Config->GetInteger("Game", key, def) : def; }
@@ -253,7 +252,7 @@ void TGra::Step()
     if (MessageTimer > 0)
         --MessageTimer;
     Niebo->PlayAmbience();
-    if (Inp.KeyPressed(EscapeKey)) {
+    if (EscapePressed()) {
         if (Winieta)
             Winieta->Pause();
         else

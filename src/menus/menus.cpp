@@ -14,7 +14,6 @@
 #include "graphics/screen.h"
 #include "menus/strings.h"
 #include "platform/app.h"
-#include "platform/keyboard.h"
 #include "world/control.h"
 #include "world/helpers.h"
 
@@ -24,7 +23,6 @@ TWinieta* Winieta = nullptr;
 namespace {
 
 enum { ActUp = 0, ActDown = 1, ActLeft = 2, ActRight = 3, ActSelect = 4 };
-constexpr int EscapeKey = 1;
 constexpr int CreditPairs = 9;
 constexpr int MaxVolume = 25;
 
@@ -233,7 +231,7 @@ void TWinieta::Step()
     case 2:
     case 3: {
         int screen = Screen;
-        if (screen == 3 && Inp.KeyPressed(EscapeKey) && Gra)
+        if (screen == 3 && EscapePressed() && Gra)
             Gra->Running = true;
         if (select) {
             if (screen == 2 && Item == 3) {

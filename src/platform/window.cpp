@@ -74,7 +74,8 @@ bool TGLWindow::Create(const std::string& caption, int clientWidth, int clientHe
     for (int depth : {32, 24}) {
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depth);
         window_ = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth,
-                                   clientHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+                                   clientHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE |
+                                       SDL_WINDOW_ALLOW_HIGHDPI);
         if (window_)
             break;
     }
@@ -125,6 +126,8 @@ bool TGLWindow::EnterFullscreen(int w, int h, int bpp, int hz)
         return false;
     if (SDL_SetWindowDisplayMode(Win(window_), &chosen) != 0)
         return false;
+    windowedW_ = w;
+    windowedH_ = h;
     SDL_SetWindowSize(Win(window_), w, h);
     // Without a window manager nothing else moves the window over the whole screen.
     SDL_Rect bounds{};
@@ -166,6 +169,34 @@ bool TGLWindow::FullscreenHeld() const
 }
 
 void RefuseFullscreenAtShow(bool refuse) { refuseAtShow = refuse; }
+
+bool TGLWindow::ToggleFullscreen()
+{
+    if (!window_)
+        return false;
+    SDL_Window* win = Win(window_);
+    if ((SDL_GetWindowFlags(win) & SDL_WINDOW_FULLSCREEN) != 0) {
+        LeaveFullscreen();
+        SetClientSize(windowedW_, windowedH_);
+        return false;
+    }
+    ClientSize(windowedW_, windowedH_);
+    int display = SDL_GetWindowDisplayIndex(win);
+    if (display < 0)
+        display = 0;
+    // Without a window manager nothing else moves the window over the whole screen.
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(display, &bounds) == 0) {
+        SDL_SetWindowPosition(win, bounds.x, bounds.y);
+        SDL_SetWindowSize(win, bounds.w, bounds.h);
+    }
+    if (SDL_SetWindowFullscreen(win, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        SetClientSize(windowedW_, windowedH_);
+        return false;
+    }
+    SDL_ShowCursor(SDL_DISABLE);
+    return true;
+}
 
 void TGLWindow::ShowCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
 
@@ -218,6 +249,13 @@ void TGLWindow::ClientSize(int& w, int& h) const
         SDL_GetWindowSize(Win(window_), &w, &h);
 }
 
+void TGLWindow::DrawableSize(int& w, int& h) const
+{
+    w = h = 0;
+    if (window_)
+        SDL_GL_GetDrawableSize(Win(window_), &w, &h);
+}
+
 void TGLWindow::OuterSize(int& w, int& h) const
 {
     ClientSize(w, h);
@@ -254,6 +292,13 @@ void HandleEvent(const SDL_Event& e, const TMessageLoopEvents* events, Uint32 ma
     };
     if (e.type == SDL_QUIT) {
         close();
+        return;
+    }
+    if (e.type == SDL_KEYDOWN && events && e.key.windowID == mainWindowId && !e.key.repeat &&
+        (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) &&
+        (e.key.keysym.mod & KMOD_ALT) != 0) {
+        if (events->ToggleFullscreen)
+            events->ToggleFullscreen();
         return;
     }
     // Events of other windows (the splash, closed before the loop) are stale here.

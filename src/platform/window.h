@@ -1,8 +1,9 @@
 // The main window with its OpenGL context, the display mode and the message loop: one SDL
 // window, its pixel format and its rendering context.
 //
-// The window is created hidden, centred, with a fixed border (minimise and close, no
-// maximise), and becomes visible when the message loop starts. Its pixel format is RGBA,
+// The window is created hidden and centred, and becomes visible when the message loop starts.
+// The player may resize or maximise it (the size is not kept), and on a high-density screen it
+// draws at the screen's full resolution: the drawable may be larger than the client size. Its pixel format is RGBA,
 // double-buffered, with the deepest depth buffer offered (32 bits asked, 24 accepted), on a
 // compatibility-profile context so that immediate mode works.
 #pragma once
@@ -45,6 +46,9 @@ public:
     // After Show: the full-screen mode asked of EnterFullscreen is the one in force, with the
     // window covering it. A display may turn the mode down only when the window appears.
     bool FullscreenHeld() const;
+    // Alt+Enter: full screen at the desktop's own resolution (no mode change), or back to the
+    // window as it was. Returns whether the window is full screen now.
+    bool ToggleFullscreen();
     void ShowCursor(bool show);
 
     // Creates the rendering context and makes it current.
@@ -57,6 +61,8 @@ public:
     void Raise();
 
     void ClientSize(int& w, int& h) const;
+    // The size in pixels that GL draws: the client size times the screen's density.
+    void DrawableSize(int& w, int& h) const;
     void OuterSize(int& w, int& h) const;
     // Refresh rate of the window's display, 0 when unknown.
     int RefreshRate() const;
@@ -71,6 +77,7 @@ private:
     int fullWidth_ = 0, fullHeight_ = 0; // the mode asked of EnterFullscreen
     void* context_ = nullptr;
     TPixelFormatResult formatResult_ = TPixelFormatResult::Ok;
+    int windowedW_ = 800, windowedH_ = 600; // the window's client size before going full screen
 };
 
 // Tests: the display turns down the full-screen mode of the next window shown, as a driver
@@ -84,6 +91,7 @@ struct TMessageLoopEvents {
     std::function<void(int w, int h)> Resize;     // client size changed
     std::function<void()> Activate;
     std::function<void()> Deactivate;
+    std::function<void()> ToggleFullscreen;       // Alt+Enter
 };
 
 // Asks the message loop to end (as a posted quit message does); it ends at its next check,

@@ -19,6 +19,7 @@
 #include "shell/replay.h"
 #include "platform/app.h"
 #include "platform/display.h"
+#include "platform/gamepads.h"
 #include "platform/keyboard.h"
 #include "platform/msgbox.h"
 #include "platform/progress.h"
@@ -106,7 +107,16 @@ void TForm1::Close()
     PostQuitMessage();
 }
 
-void TForm1::FormResize(int clientWidth, int clientHeight) { SetProjection(clientWidth, clientHeight); }
+void TForm1::FormResize(int, int)
+{
+    // GL draws in pixels of the drawable, which on a high-density screen outnumber the
+    // client's; both have the same shape.
+    int w = 0, h = 0;
+    Window.DrawableSize(w, h);
+    SetProjection(w, h);
+}
+
+void TForm1::ToggleFullscreen() { IsFullscreen = Window.ToggleFullscreen(); }
 
 void TForm1::InitDisplay()
 {
@@ -150,7 +160,7 @@ void TForm1::InitDisplay()
     int w = resx, h = resy;
     // A hidden full-screen window takes its size only when shown: the mode's size is its client.
     if (!IsFullscreen)
-        Window.ClientSize(w, h);
+        Window.DrawableSize(w, h);
     InitGL(w, h);
     if (!LoadTextures())
         EndAtOnce();
@@ -197,6 +207,10 @@ void TForm1::StartUp()
     Window.OuterSize(outerW, outerH);
     StartUpCommon(outerW, outerH);
     Inp.Initialize(Window.Handle());
+    // Without pads the game is played on the keyboard alone: a pad problem is told, not fatal.
+    std::string padError;
+    if (!Pads.Initialize(Window.Handle(), Config->Folder(), padError))
+        std::fprintf(stderr, "qbgame: %s\n", padError.c_str());
     tmr.MayProcess = true;
     tmr.MayRender = true;
     StartUpMenu();
@@ -208,7 +222,7 @@ void TForm1::tmrProcess() { ProcessTick(); }
 void TForm1::tmrRender()
 {
     int w = 0, h = 0;
-    Window.ClientSize(w, h);
+    Window.DrawableSize(w, h);
     RenderFrame(w, h);
     Window.Swap();
 }
@@ -228,6 +242,13 @@ void TFormStart::StepProgress()
 }
 
 void TFormStart::Close() { splash_.Close(); }
+
+void FocusLost()
+{
+    // As Escape would: the in-game menu holds the level until the player comes back.
+    if (Gra && Gra->Running && Winieta)
+        Winieta->Pause();
+}
 
 void UpdatePointer()
 {
@@ -261,6 +282,7 @@ void UpdateWorld()
 void ProcessTick()
 {
     Inp.Update();
+    Pads.Update();
     WatchRecordedGame();
     // Wraps at the 32-bit limit without signed overflow.
     TickCount = static_cast<int32_t>(static_cast<uint32_t>(TickCount) + 1u);
@@ -349,7 +371,11 @@ TMessageLoopEvents MainWindowEvents()
     events.Close = [] { Form1->Close(); };
     events.Resize = [](int w, int h) { Form1->FormResize(w, h); };
     events.Activate = [] { Form1->tmr.AppActivated(); };
-    events.Deactivate = [] { Form1->tmr.AppDeactivated(); };
+    events.Deactivate = [] {
+        Form1->tmr.AppDeactivated();
+        FocusLost();
+    };
+    events.ToggleFullscreen = [] { Form1->ToggleFullscreen(); };
     return events;
 }
 

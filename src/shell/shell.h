@@ -22,6 +22,8 @@ public:
     // Saves the settings and undoes the full-screen window style. Runs once.
     void FormClose();
     void FormResize(int clientWidth, int clientHeight);
+    // Alt+Enter: full screen at the desktop's resolution or back, for this run only.
+    void ToggleFullscreen();
     // The one-time start-up; ends the program (exit code 0, nothing saved) when the sound or a
     // texture cannot be loaded.
     void StartUp();
@@ -69,6 +71,8 @@ constexpr int32_t InitialTickCount = -2147483637;
 void ProcessTick();
 // One step of the running game and of the pond's lists.
 void UpdateWorld();
+// The window lost the focus: a running level opens the in-game menu, as Escape does.
+void FocusLost();
 // The pointer follows the (always zero) mouse motion, clamped to the virtual screen.
 void UpdatePointer();
 // Fills the frame's hooks with the sky, the game's HUD, the pond's lists and the menu.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "flow/game.h"
+#include "platform/gamepads.h"
 #include "platform/keyboard.h"
 #include "world/flies.h"
 #include "world/frogs.h"
@@ -40,13 +41,20 @@ bool ValidAction(int action)
     return action >= 0 && action < 10;
 }
 
+// The pad of the action's player, and the pad's button for the action's role.
+int PadPlayer(int action) { return action / PlayerTwoOffset; }
+TPadButton PadButton(int action) { return static_cast<TPadButton>(action % PlayerTwoOffset); }
+
+constexpr int EscapeKey = 1;
+
 bool recordedSteering = false;
 uint16_t recordedActions = 0;
 
 // The players' own input; everything that steers frogs live belongs here.
 bool LiveActionDown(int action)
 {
-    return Inp.KeyDown(KeyBindings[0][action]) || Inp.KeyDown(KeyBindings[1][action]);
+    return Inp.KeyDown(KeyBindings[0][action]) || Inp.KeyDown(KeyBindings[1][action]) ||
+           Pads.Down(PadPlayer(action), PadButton(action));
 }
 
 } // namespace
@@ -87,7 +95,13 @@ bool ActionPressed(int action)
 {
     if (!ValidAction(action))
         return false;
-    return Inp.KeyPressed(KeyBindings[0][action]) || Inp.KeyPressed(KeyBindings[1][action]);
+    return Inp.KeyPressed(KeyBindings[0][action]) || Inp.KeyPressed(KeyBindings[1][action]) ||
+           Pads.Pressed(PadPlayer(action), PadButton(action));
+}
+
+bool EscapePressed()
+{
+    return Inp.KeyPressed(EscapeKey) || Pads.Pressed(0, TPadButton::Escape) || Pads.Pressed(1, TPadButton::Escape);
 }
 
 bool MenuAction(int action)

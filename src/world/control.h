@@ -10,7 +10,8 @@ class TZaba;
 extern int32_t KeyBindings[2][10];
 
 void SetDefaultKeys();
-// The action's primary or alternate key is down at this tick's read.
+// The action's primary or alternate key, or the matching button of its player's pad, is down
+// at this tick's read.
 bool ActionDown(int action);
 // A replay steers the frogs: while on, ActionDown answers from `actions` (bit a for action a)
 // instead of the keys.
@@ -22,6 +23,8 @@ uint16_t LiveActionBits();
 bool ActionPressed(int action);
 // ActionPressed(a) or ActionPressed(a + 5), for a = 0..4.
 bool MenuAction(int action);
+// Escape, or Start of either pad, went down at this tick's read. Escape cannot be rebound.
+bool EscapePressed();
 
 // The steering steps that open a frog's update, in the order the frog runs them.
 void ComputerJump(TZaba& frog);

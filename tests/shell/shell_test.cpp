@@ -132,3 +132,19 @@ TEST_F(ShellTest, ClosingTheMainWindowSavesTheSettingsOnceAndEndsTheLoop)
     EXPECT_FALSE(std::filesystem::exists(file));
     SetCloseHandler(nullptr);
 }
+
+TEST_F(ShellTest, LosingTheFocusOpensTheInGameMenuOnlyDuringALevel)
+{
+    FocusLost();
+    EXPECT_EQ(Winieta->Screen, 0) << "the title stays as it is";
+    Gra = new TGra;
+    Gra->Running = true;
+    Winieta->Screen = 0;
+    FocusLost();
+    EXPECT_FALSE(Gra->Running);
+    EXPECT_EQ(Winieta->Screen, 3);
+    EXPECT_EQ(Winieta->Item, 0);
+    Winieta->Item = 2;
+    FocusLost();
+    EXPECT_EQ(Winieta->Item, 2) << "an open menu is left as it is";
+}

@@ -1,0 +1,56 @@
+// Gamepads through SDL's game controller interface, read once per tick beside the keyboard.
+//
+// What the game relies on:
+// - the first pad connected steers player 1, the second player 2; a pad keeps its player while
+//   it stays connected, and a pad plugged in later takes the first free player; pads beyond
+//   two wait until one is free;
+// - the d-pad and the left stick (30 % dead zone) give Up, Down, Left and Right; A and the
+//   right shoulder give the tongue; Start gives Escape;
+// - held and pressed mean what they mean for keys: pressed is true in the one tick whose read
+//   finds the button down after a read that found it up;
+// - an unplugged pad reads as all up from the next read on, and never as a new press;
+// - foreground only, as the keyboard: while the owning window lacks the keyboard focus every
+//   button reads as up.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+enum class TPadButton { Up, Down, Left, Right, Tongue, Escape };
+
+class TGamepads {
+public:
+    static constexpr int Players = 2;
+    // Share of the stick's full travel that still reads as centred.
+    static constexpr double DeadZone = 0.3;
+
+    // Starts SDL's game controllers with its built-in mappings, those of
+    // SDL_GAMECONTROLLERCONFIG and, when present, those of gamecontrollerdb.txt in
+    // `settingsFolder`. `window` (an SDL_Window*, may be null: no focus check) owns the input.
+    // False, with `error` saying why, when the subsystem cannot start or the mapping file is
+    // unreadable; the subsystem still runs in the second case.
+    bool Initialize(void* window, const std::string& settingsFolder, std::string& error);
+    // Closes the pads and the subsystem.
+    void Shutdown();
+    // Keeps the previous state, takes in pads plugged in or out, and reads the new state.
+    void Update();
+
+    bool Down(int player, TPadButton button) const;
+    bool Pressed(int player, TPadButton button) const;
+    bool Connected(int player) const;
+
+private:
+    struct TSlot {
+        void* Controller = nullptr; // SDL_GameController*
+        int32_t Instance = -1;
+        uint8_t State = 0;
+        uint8_t Previous = 0;
+    };
+    std::array<TSlot, Players> slots_{};
+    bool initialized_ = false;
+    void* window_ = nullptr;
+};
+
+// The game's pads (read once per process tick by the shell, right after the keyboard).
+extern TGamepads Pads;
