@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# A game recorded while played by key presses (two players and two computer frogs, one level
+# to its result table), then verified headless and watched again at normal speed: the tables
+# printed must be the recording's, and the normal-speed replay shows its table on screen.
+# Bad replay files: each kind says so, ends with status 1 and leaves the settings file as it was.
+#
+#   bash tests/e2e/replay.sh <build folder>
+set -euo pipefail
+BUILD_DIR="$(cd "${1:?usage: replay.sh <build folder>}" && pwd)"
+screens="${QB_SCREENS:-$BUILD_DIR/screens}"
+mkdir -p "$screens"
+NEEDS="xdotool import convert xwininfo"
+source "$(dirname "$0")/game_lib.inc"
+export SDL_AUDIODRIVER=dummy
+
+log() { echo "replay: $*"; }
+
+SELECT=105 # right Ctrl by its raw keycode
+tap() { xdotool keydown "$1"; sleep 0.12; xdotool keyup "$1"; sleep 0.12; }
+hold() { xdotool keydown "$1"; sleep "$2"; xdotool keyup "$1"; }
+
+window=""
+find_window() {
+    window=""
+    for _ in $(seq 150); do
+        for w in $(xdotool search --onlyvisible --name '^Quonbrel Vesk$' 2>/dev/null || true); do
+            local width
+            width="$(xdotool getwindowgeometry --shell "$w" 2>/dev/null | sed -n 's/^WIDTH=//p' || true)"
+            [[ -n "$width" && "$width" -ge 640 ]] && window="$w"
+        done
+        [[ -n "$window" ]] && return 0
+        sleep 0.2
+    done
+    fail "no qbgame window"
+}
+grab() {
+    local geo x y w h
+    geo="$(xdotool getwindowgeometry --shell "$window")"
+    x="$(sed -n 's/^X=//p' <<<"$geo")"; y="$(sed -n 's/^Y=//p' <<<"$geo")"
+    w="$(sed -n 's/^WIDTH=//p' <<<"$geo")"; h="$(sed -n 's/^HEIGHT=//p' <<<"$geo")"
+    import -window root -crop "${w}x${h}+${x}+${y}" +repage "$1"
+}
+# The result table's lines light the middle of the night picture.
+result_lines() {
+    local lit
+    lit="$(convert "$1" -gravity center -crop 62%x27%+0+0 +repage -colorspace gray -threshold 50% -format '%[fx:int(mean*w*h)]' info:)"
+    ((lit > 1800))
+}
+# wait_for_line <file> <text> <seconds>
+wait_for_line() {
+    for _ in $(seq "$(($3 * 5))"); do
+        grep -q "$2" "$1" 2>/dev/null && return 0
+        kill -0 "$GAME_PID" 2>/dev/null || return 1
+        sleep 0.2
+    done
+    return 1
+}
+stop_game() {
+    local status=0
+    kill -TERM "$GAME_PID" 2>/dev/null || true
+    wait "$GAME_PID" || status=$?
+    GAME_PID=
+    ((status == 0)) || { cat "$WORK/game.err" >&2; fail "qbgame ended with status $status"; }
+}
+
+# Four frogs: player 1, player 2, computer easy, computer hard; level 1 ends at nightfall.
+game='<Game>\r\n <NumberOfFrogs type="Integer">4</NumberOfFrogs>\r\n <Frog1_control type="Integer">0</Frog1_control>\r\n'
+game+=' <Frog2_control type="Integer">1</Frog2_control>\r\n <Frog3_control type="Integer">2</Frog3_control>\r\n'
+game+=' <Frog4_control type="Integer">4</Frog4_control>\r\n <StartingLevel type="Integer">1</StartingLevel>\r\n</Game>\r\n'
+old_settings "$game"
+
+# --- Record --------------------------------------------------------------------------------
+rec="$WORK/game.qbr"
+timeout -k 2 400 "$GAME" --window --record "$rec" >"$WORK/recorded.txt" 2>"$WORK/game.err" &
+GAME_PID=$!
+find_window
+sleep 1.5
+tap $SELECT # START NEW GAME
+log "recording: both players hop, jump and shoot until the night"
+start=$(date +%s)
+while ! grep -q FINISHED "$WORK/recorded.txt"; do
+    (( $(date +%s) - start < 200 )) || fail "no result table while recording"
+    kill -0 "$GAME_PID" 2>/dev/null || fail "qbgame ended while recording"
+    hold Right 0.3; hold d 0.25; hold Up 0.5; tap $SELECT; hold w 0.4; tap Control_L
+    hold Left 0.3; hold a 0.3
+done
+sleep 5 # the table stays on in the recording for a while
+stop_game
+[[ -s "$rec" ]] || fail "no recording at $rec"
+[[ ! -e "$rec.part" ]] || fail "the part file stayed"
+grep -q '^LEVEL 1 FINISHED$' "$WORK/recorded.txt" || fail "no LEVEL 1 FINISHED line"
+[[ "$(grep -c 'POINTS (TOTAL' "$WORK/recorded.txt")" -eq 4 ]] || fail "the table should have four frog lines"
+grep -q $'^1) \xc2\xa9 ' "$WORK/recorded.txt" || fail "the frog mark is not a UTF-8 copyright sign"
+log "recorded $(stat -c %s "$rec") bytes; table:"
+cat "$WORK/recorded.txt"
+cp "$SETTINGS" "$WORK/settings.before"
+
+# --- Verify headless ---------------------------------------------------------------------
+# No display at all: the verification needs none.
+status=0
+env -u DISPLAY timeout 120 "$GAME" --replay "$rec" --verify >"$WORK/verified.txt" 2>"$WORK/verify.err" || status=$?
+((status == 0)) || { cat "$WORK/verify.err"; fail "--verify ended with status $status"; }
+diff "$WORK/recorded.txt" "$WORK/verified.txt" || fail "--verify printed other tables than the recording"
+cmp -s "$SETTINGS" "$WORK/settings.before" || fail "--verify changed the settings file"
+log "--verify printed the same tables"
+
+# --- Replay at normal speed ----------------------------------------------------------------
+timeout -k 2 300 "$GAME" --window --replay "$rec" >"$WORK/replayed.txt" 2>"$WORK/game.err" &
+GAME_PID=$!
+find_window
+# Keys other than Escape do nothing to a replay.
+sleep 2; tap Left; tap $SELECT; tap Up
+wait_for_line "$WORK/replayed.txt" FINISHED 200 || fail "the replay showed no result table"
+shown=0
+sleep 0.5 # fully drawn
+for _ in $(seq 20); do
+    grab "$WORK/table.png"
+    if result_lines "$WORK/table.png"; then shown=1; break; fi
+    sleep 0.5
+done
+((shown)) || fail "the replay's result table is not on screen"
+cp "$WORK/table.png" "$screens/replay_result_table.png"
+log "screenshot replay_result_table.png"
+tap Escape # ends the replay: back to the title
+sleep 1
+stop_game
+diff "$WORK/recorded.txt" "$WORK/replayed.txt" || fail "the replay printed other tables than the recording"
+cmp -s "$SETTINGS" "$WORK/settings.before" || fail "the replay changed the settings file"
+log "the replay showed and printed the same table"
+
+# --- Bad files -----------------------------------------------------------------------------
+# bad <file> <expected text>: headless with --verify (the message on stderr only), then with a
+# display, where it also shows in a box; closing the box ends the program.
+bad() {
+    local status=0 geometry
+    timeout -k 2 20 "$GAME" --replay "$WORK/$1" --verify >"$WORK/bad.out" 2>"$WORK/bad.err" || status=$?
+    ((status == 1)) || { cat "$WORK/bad.err"; fail "$1 --verify: status $status, not 1"; }
+    grep -qF "$WORK/$1 $2" "$WORK/bad.err" || { cat "$WORK/bad.err"; fail "$1: no message '$2'"; }
+    [[ ! -s "$WORK/bad.out" ]] || fail "$1: something on standard output"
+    log "$1: $(cat "$WORK/bad.err")"
+    timeout -k 2 30 "$GAME" --replay "$WORK/$1" >/dev/null 2>"$WORK/bad.err" &
+    GAME_PID=$!
+    geometry="$(wait_window Replay)" || fail "$1: no message box"
+    click_button "$geometry" 500
+    game_ended "$1: the message box did not end the program"
+    ((GAME_RC == 1)) || fail "$1: status $GAME_RC after the message box, not 1"
+    grep -qF "$WORK/$1 $2" "$WORK/bad.err" || { cat "$WORK/bad.err"; fail "$1: no message '$2' with a display"; }
+    cmp -s "$SETTINGS" "$WORK/settings.before" || fail "$1 changed the settings file"
+}
+size=$(stat -c %s "$rec")
+head -c $((size / 2)) "$rec" >"$WORK/truncated.qbr"
+cp "$rec" "$WORK/corrupted.qbr"
+byte=$(od -An -tu1 -j $((size / 2)) -N1 "$rec" | tr -d ' ')
+printf "\\x$(printf %02x $((byte ^ 0x40)))" | dd of="$WORK/corrupted.qbr" bs=1 seek=$((size / 2)) conv=notrunc status=none
+cp "$rec" "$WORK/newer.qbr"
+printf '\x09' | dd of="$WORK/newer.qbr" bs=1 seek=8 conv=notrunc status=none
+printf 'not a game\n' >"$WORK/text.qbr"
+bad missing.qbr "is not a replay of this game"
+bad truncated.qbr "is not a replay of this game"
+bad corrupted.qbr "is not a replay of this game"
+bad newer.qbr "was recorded by a newer version"
+bad text.qbr "is not a replay of this game"
+log "bad files: messages, status 1, settings untouched"
