@@ -7,6 +7,7 @@
 #include "platform/sound_device.h"
 #include "platform/wav_loader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -206,8 +207,9 @@ void SetEffectVolume(int volume)
 
 void ApplyVolumes()
 {
-    const int effect = Config ? Config->GetInteger("Sound", "SoundVolume", 25) : 25;
-    const int music = Config ? Config->GetInteger("Sound", "MusicVolume", 25) : 25;
+    // A hand-edited file may hold any number: the volumes are 0..25 before they are scaled.
+    const int effect = std::clamp(Config ? Config->GetInteger("Sound", "SoundVolume", 25) : 25, 0, 25);
+    const int music = std::clamp(Config ? Config->GetInteger("Sound", "MusicVolume", 25) : 25, 0, 25);
     SetEffectVolume(effect * 10);
     if (OggPlayer)
         OggPlayer->SetVolume(music * 10);

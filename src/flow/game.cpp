@@ -34,7 +34,6 @@ int DefaultFrogControl(int n) { return n >= 2 && n <= 6 ? 2 : 0; }
 
 namespace {
 
-constexpr int MaxLevel = 39;
 constexpr int ResultHold = 600;
 
 // Without a store (some tests) every setting reads as its default.
@@ -60,6 +59,21 @@ std::string Format(const char* format, int a, int b = 0, int c = 0)
 
 } // namespace
 
+int32_t StoredFrogCount() { return std::clamp(ReadInteger("NumberOfFrogs", 2), 1, MaxFrogs); }
+
+int32_t StoredStartingLevel() { return std::clamp(ReadInteger("StartingLevel", 1), 1, MaxLevel); }
+
+int32_t StoredFrogColor(int n)
+{
+    const int32_t color = ReadInteger(FrogKey("Frog%d_color", n).c_str(), DefaultFrogColor(n));
+    return color < 0 || color > 13 ? 0 : color;
+}
+
+int32_t StoredFrogControl(int n)
+{
+    return std::clamp(ReadInteger(FrogKey("Frog%d_control", n).c_str(), DefaultFrogControl(n)), 0, 4);
+}
+
 void ClearWorld()
 {
     Muchy.clear();
@@ -75,21 +89,19 @@ void TGra::NewGame(int frogCount)
         OggPlayer->Stop();
     // The count and the starting level come from the settings file, which may have been
     // edited by hand: outside their ranges a level could never end (a goal of neither kind).
-    FrogCount = std::clamp(frogCount, 1, 6);
+    FrogCount = std::clamp(frogCount, 1, MaxFrogs);
     Slots.assign(static_cast<size_t>(FrogCount), TFrogSlot{});
     for (int i = 0; i < FrogCount; ++i) {
         TFrogSlot& slot = Slots[i];
         int n = i + 1;
         slot.LevelScore = 0;
         slot.TotalScore = 0;
-        int color = ReadInteger(FrogKey("Frog%d_color", n).c_str(), DefaultFrogColor(n));
-        if (color < 0 || color > 13)
-            color = 0;
+        const int color = StoredFrogColor(n);
         slot.Color = FrogColors[color];
         slot.ColorIndex = color;
-        int control = ReadInteger(FrogKey("Frog%d_control", n).c_str(), DefaultFrogControl(n));
+        const int control = StoredFrogControl(n);
         slot.Control = control;
-        if (static_cast<uint32_t>(control) <= 1) {
+        if (control <= 1) {
             slot.Human = true;
             slot.PlayerNumber = control + 1;
             slot.AILevel = 0;
@@ -100,7 +112,7 @@ void TGra::NewGame(int frogCount)
         }
     }
     Running = true;
-    Level = std::clamp(ReadInteger("StartingLevel", 1), 1, MaxLevel) - 1;
+    Level = StoredStartingLevel() - 1;
     if (GameHooks.Started)
         GameHooks.Started(*this);
     StartNextLevel();

@@ -28,6 +28,15 @@ extern const TColor4 FrogColors[14];
 int DefaultFrogColor(int n);
 int DefaultFrogControl(int n);
 
+// The game settings as a game plays them and the menus show them. The file may have been
+// edited by hand, so each value is brought into its range before anything counts with it.
+constexpr int MaxFrogs = 6;
+constexpr int MaxLevel = 39;
+int32_t StoredFrogCount();       // NumberOfFrogs, 1..6
+int32_t StoredStartingLevel();   // StartingLevel, 1..39
+int32_t StoredFrogColor(int n);  // an index into FrogColors; outside 0..13 it is 0
+int32_t StoredFrogControl(int n); // 0..4, the nearer end when outside
+
 class TGra {
 public:
     TGra() = default;

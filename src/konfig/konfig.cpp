@@ -141,9 +141,12 @@ void LoadSettings(const TConfig& store, const std::vector<TDisplayMode>& modes, 
     // The track bars hold 0..25 and clamp whatever they are given.
     shown.SoundVolume = std::clamp(store.GetInteger("Sound", "SoundVolume", 25), VolumeMin, VolumeMax);
     shown.MusicVolume = std::clamp(store.GetInteger("Sound", "MusicVolume", 12), VolumeMin, VolumeMax);
+    // A scan code is 1..255; a number beyond that names no key, like the dialog's "None".
     for (int c = 0; c < 2; ++c)
-        for (int r = 0; r < ActionRowCount; ++r)
-            shown.Keys[c][r] = store.GetInteger(KeyGroup(c), KeyOption(r), shown.Keys[c][r]);
+        for (int r = 0; r < ActionRowCount; ++r) {
+            const int32_t code = store.GetInteger(KeyGroup(c), KeyOption(r), shown.Keys[c][r]);
+            shown.Keys[c][r] = code > 255 ? -1 : code;
+        }
 }
 
 void SaveSettings(TConfig& store, const std::vector<TDisplayMode>& modes, const TKonfigSettings& shown)

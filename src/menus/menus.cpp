@@ -1,5 +1,6 @@
 #include "menus/menus.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -65,10 +66,12 @@ std::string Format(const char* format, const std::string& s)
     return buf;
 }
 
+// A volume as the options show it: a hand-edited file may hold any number.
+int32_t StoredVolume(const char* key) { return std::clamp(GetInt("Sound", key, MaxVolume), 0, MaxVolume); }
+
 void ChangeVolume(const char* key, int delta, bool sample)
 {
-    int32_t v = GetInt("Sound", key, MaxVolume) + delta;
-    v = std::max(0, std::min(v, MaxVolume));
+    const int32_t v = std::clamp(StoredVolume(key) + delta, 0, MaxVolume);
     SetInt("Sound", key, v);
     ApplyVolumes();
     if (sample)
@@ -169,33 +172,33 @@ void TWinieta::Step()
         if (select && Item == 0) {
             if (!Gra) {
                 Gra = new TGra();
-                Gra->NewGame(GetInt("Game", "NumberOfFrogs", 2));
+                Gra->NewGame(StoredFrogCount());
                 if (Config)
                     Config->Save();
             }
         } else if (select && Item == 2) {
             Screen = 1;
             Item = 0;
-            MenuLastItem[1] = 2 * GetInt("Game", "NumberOfFrogs", 2);
+            MenuLastItem[1] = 2 * StoredFrogCount();
         } else if (select && Item == 4) {
             Screen = 2;
             Item = 0;
         } else if (select && Item == 5) {
             RequestMainWindowClose();
         } else if (Item == 1) {
-            int32_t n = GetInt("Game", "NumberOfFrogs", 2);
-            if (right && ++n > 6)
+            int32_t n = StoredFrogCount();
+            if (right && ++n > MaxFrogs)
                 n = 1;
             if (left && --n < 1)
-                n = 6;
+                n = MaxFrogs;
             if (left || right)
                 SetInt("Game", "NumberOfFrogs", n);
         } else if (Item == 3) {
-            int32_t level = GetInt("Game", "StartingLevel", 1);
-            if (right && ++level > 39)
+            int32_t level = StoredStartingLevel();
+            if (right && ++level > MaxLevel)
                 level = 1;
             if (left && --level < 1)
-                level = 39;
+                level = MaxLevel;
             if (left || right)
                 SetInt("Game", "StartingLevel", level);
         }
@@ -211,14 +214,14 @@ void TWinieta::Step()
         int n = Item / 2 + 1;
         if (Item % 2 == 0) {
             std::string key = FrogKey("Frog%d_control", n);
-            int32_t v = GetInt("Game", key, DefaultFrogControl(n));
+            int32_t v = StoredFrogControl(n);
             if (right)
                 SetInt("Game", key, v = std::min(v + 1, 4));
             if (left)
                 SetInt("Game", key, std::max(v - 1, 0));
         } else {
             std::string key = FrogKey("Frog%d_color", n);
-            int32_t v = GetInt("Game", key, DefaultFrogColor(n));
+            int32_t v = StoredFrogColor(n);
             if (right && ++v > 13)
                 v = 0;
             if (left && --v < 0)
@@ -289,31 +292,27 @@ void TWinieta::Draw()
         PrintText("VESK", 1, 420 + dx, 260 + dy, 15);
 
         DrawLine(0, Item, "START NEW GAME", 60, 190, 7);
-        DrawLine(1, Item, Format("NUMBER OF FROGS: %d", GetInt("Game", "NumberOfFrogs", 2)), 60, 165, 7);
+        DrawLine(1, Item, Format("NUMBER OF FROGS: %d", StoredFrogCount()), 60, 165, 7);
         DrawLine(2, Item, "FROGS SETTINGS", 60, 140, 7);
-        DrawLine(3, Item, Format("STARTING LEVEL: %d", GetInt("Game", "StartingLevel", 1)), 60, 115, 7);
+        DrawLine(3, Item, Format("STARTING LEVEL: %d", StoredStartingLevel()), 60, 115, 7);
         DrawLine(4, Item, "OPTIONS", 60, 90, 7);
         DrawLine(5, Item, "EXIT", 60, 65, 7);
     } else if (Screen == 1) {
-        int n = GetInt("Game", "NumberOfFrogs", 2);
+        // As many frogs as a game would play, each shown as it would play.
+        const int n = StoredFrogCount();
         for (int k = 0; k < n; ++k) {
-            int control = GetInt("Game", FrogKey("Frog%d_control", k + 1), DefaultFrogControl(k + 1));
-            const char* kind = (control >= 0 && control <= 4) ? ControlKinds[control] : "";
             double y = 330 - 38 * k;
-            DrawLine(2 * k, Item, Format("CONTROL %d: %s", k + 1, kind), 60, y, 6);
+            DrawLine(2 * k, Item, Format("CONTROL %d: %s", k + 1, ControlKinds[StoredFrogControl(k + 1)]), 60, y, 6);
 
             std::string label = Format("FROG %d COLOR: ", k + 1);
             DrawLine(2 * k + 1, Item, label, 60, y - 16, 6);
-            int color = GetInt("Game", FrogKey("Frog%d_color", k + 1), DefaultFrogColor(k + 1));
-            if (color < 0 || color > 13)
-                color = 0;
-            SetColor(FrogColors[color]);
+            SetColor(FrogColors[StoredFrogColor(k + 1)]);
             PrintText("############", 0, 60 + 12.0 * label.size(), y - 16, 6);
         }
         DrawLine(2 * n, Item, "RETURN TO MENU", 60, 330 - 38 * n, 6);
     } else if (Screen == 2 || Screen == 3) {
-        DrawLine(0, Item, Format("SOUND VOLUME: %s", VolumeBar(GetInt("Sound", "SoundVolume", MaxVolume))), 60, 330, 7);
-        DrawLine(1, Item, Format("MUSIC VOLUME: %s", VolumeBar(GetInt("Sound", "MusicVolume", MaxVolume))), 60, 305, 7);
+        DrawLine(0, Item, Format("SOUND VOLUME: %s", VolumeBar(StoredVolume("SoundVolume"))), 60, 330, 7);
+        DrawLine(1, Item, Format("MUSIC VOLUME: %s", VolumeBar(StoredVolume("MusicVolume"))), 60, 305, 7);
         if (Screen == 2) {
             bool on = Config ? Config->GetBoolean("Game", "FrogsCollision", true) : true;
             DrawLine(2, Item, Format("FROG COLLISION: %s", std::string(YesNo[on ? 1 : 0])), 60, 280, 7);

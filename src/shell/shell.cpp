@@ -41,6 +41,11 @@ const char* const AppTitle = "Quonbrel Vesk";
 // desktop display mode back.
 [[noreturn]] void EndAtOnce() { std::exit(0); }
 
+// A window side from the settings file, which may have been edited by hand: the window system
+// takes no side above 8192 pixels well (the picture buffer alone would be gigabytes, and X
+// truncates sides to 16 bits), and none of 0 or less; such a side gets its default.
+int WindowSide(int stored, int def) { return stored >= 1 && stored <= 8192 ? stored : def; }
+
 // Start-up steps 5 to 14 that need no display.
 void StartUpCommon(int outerWidth, int outerHeight)
 {
@@ -138,7 +143,7 @@ void TForm1::InitDisplay()
         IsFullscreen = false;
     }
     if (!IsFullscreen)
-        Window.SetClientSize(resx, resy);
+        Window.SetClientSize(WindowSide(resx, 800), WindowSide(resy, 600));
 
     TPixelFormatResult result = Window.FormatResult();
     if (result == TPixelFormatResult::Ok)

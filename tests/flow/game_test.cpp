@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <set>
 #include <string>
 
@@ -140,7 +141,8 @@ TEST_F(GameTest, OutOfRangeSettingsStartAPlayableGame)
     struct Case {
         int StoredLevel, Frogs, Level, FrogCount;
     };
-    const Case cases[] = {{-5, 0, 1, 1}, {0, -2, 1, 1}, {40, 7, 39, 6}, {1000, 100, 39, 6}, {17, 4, 17, 4}};
+    const Case cases[] = {{-5, 0, 1, 1},      {0, -2, 1, 1},       {40, 7, 39, 6},          {1000, 100, 39, 6},
+                          {17, 4, 17, 4},     {INT32_MIN, 3, 1, 3}, {INT32_MAX, INT32_MAX, 39, 6}};
     for (const Case& c : cases) {
         TGra& g = StartGame(c.Frogs, c.StoredLevel);
         EXPECT_EQ(g.Level, c.Level) << c.StoredLevel;
@@ -148,6 +150,20 @@ TEST_F(GameTest, OutOfRangeSettingsStartAPlayableGame)
         EXPECT_EQ(g.Slots.size(), static_cast<size_t>(c.FrogCount));
         EXPECT_EQ(Zaby.size(), static_cast<size_t>(c.FrogCount));
         EXPECT_LE(g.Goal, 1);
+    }
+    // A control beyond 0..4 plays as the nearer end of the range: a computer frog's level
+    // stays 0..2, whatever number the file holds.
+    const struct {
+        int Stored;
+        bool Human;
+        int Player, AI;
+    } controls[] = {{INT32_MIN, true, 1, 0}, {-1, true, 1, 0}, {5, false, 0, 2}, {INT32_MAX, false, 0, 2}};
+    for (const auto& c : controls) {
+        Config->SetInteger("Game", "Frog1_control", c.Stored);
+        TGra& g = StartGame(1, 1);
+        EXPECT_EQ(g.Slots[0].Human, c.Human) << c.Stored;
+        EXPECT_EQ(g.Slots[0].PlayerNumber, c.Player) << c.Stored;
+        EXPECT_EQ(g.Slots[0].AILevel, c.AI) << c.Stored;
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -167,8 +168,18 @@ TEST(Loading, KeysFromTheFileWithDefaultsForMissingOnes)
     store.SetInteger("Keys1", "Key9", 0);
     store.SetInteger("Keys1", "Key5", -7);
     store.SetBoolean("Keys0", "Key4", true); // of another type: the default stands
+    // Beyond the scan codes a hand-edited number names no key.
+    store.SetInteger("Keys0", "Key6", 255);
+    store.SetInteger("Keys0", "Key7", 256);
+    store.SetInteger("Keys0", "Key8", INT32_MAX);
+    store.SetInteger("Keys0", "Key9", INT32_MIN);
     TKonfigSettings s = DefaultShown();
     LoadSettings(store, {}, s);
+    EXPECT_EQ(s.Keys[0][6], 255);
+    EXPECT_EQ(s.Keys[0][7], -1);
+    EXPECT_EQ(s.Keys[0][8], -1);
+    for (int row : {7, 8, 9})
+        EXPECT_EQ(KeyCaption(s.Keys[0][row]), "<none>") << row;
     EXPECT_EQ(s.Keys[0][3], 16);
     EXPECT_EQ(s.Keys[0][4], 157);
     EXPECT_EQ(s.Keys[0][0], 200);

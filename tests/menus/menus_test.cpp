@@ -1,8 +1,12 @@
 // The menu screens driven key by key through the keyboard's injected state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,6 +15,7 @@
 #include "config/config.h"
 #include "flow/game.h"
 #include "flow/sky.h"
+#include "graphics/draw.h"
 #include "graphics/screen.h"
 #include "menus/menus.h"
 #include "menus/strings.h"
@@ -80,6 +85,44 @@ protected:
     }
 
     int Game(const std::string& key, int def) const { return Config->GetInteger("Game", key, def); }
+
+    // The current screen as drawn, one text per row of glyphs from the top, read back from the
+    // font cells of the recorded quads (blanks draw nothing, so rows read without them), and
+    // the colour of every swatch glyph.
+    struct TDrawn {
+        std::vector<std::string> Rows;
+        std::vector<TColor4> Swatch;
+    };
+    static TDrawn DrawnScreen()
+    {
+        std::map<int, char> charOfCell;
+        std::vector<TQuadRecord> quads;
+        SetQuadRecorder([&quads](const TQuadRecord& q) { quads.push_back(q); });
+        for (int c = 126; c >= 33; --c) // upper case wins over the lower case of one cell
+            if (GlyphCell(static_cast<unsigned char>(c)) >= 0)
+                charOfCell[GlyphCell(static_cast<unsigned char>(c))] = static_cast<char>(c);
+        Winieta->Draw();
+        SetQuadRecorder(nullptr);
+
+        std::map<int, std::vector<std::pair<double, char>>, std::greater<int>> rows;
+        TDrawn drawn;
+        for (const TQuadRecord& q : quads) {
+            const double u = *std::min_element(q.U, q.U + 4), v = *std::max_element(q.V, q.V + 4);
+            const int cell = static_cast<int>(std::floor((1 - v) * 16)) * 8 + static_cast<int>(std::floor(u * 8));
+            const char ch = charOfCell.count(cell) ? charOfCell[cell] : '?';
+            rows[static_cast<int>(std::lround((q.Y[0] + q.Y[2]) * 5))].push_back({q.X[0], ch});
+            if (ch == '#')
+                drawn.Swatch.push_back(q.Color);
+        }
+        for (auto& [y, glyphs] : rows) {
+            std::sort(glyphs.begin(), glyphs.end());
+            std::string text;
+            for (const auto& g : glyphs)
+                text += g.second;
+            drawn.Rows.push_back(text);
+        }
+        return drawn;
+    }
     int Sound(const std::string& key) const { return Config->GetInteger("Sound", key, 25); }
 
     std::string folder_;
@@ -165,6 +208,93 @@ TEST_F(MenuTest, FrogsSettingsClampControlsAndWrapColours)
     Press(Select);
     EXPECT_EQ(Winieta->Screen, 0);
     EXPECT_EQ(Winieta->Item, 2);
+}
+
+TEST_F(MenuTest, HandEditedNumbersAreShownAndChangedInTheirRanges)
+{
+    // Every game and sound option of a hand-edited file holds the same extreme number; a number
+    // beyond 32 bits reads as 0.
+    struct Case {
+        std::string Stored;
+        int Frogs, Level, Volume;
+        std::string Control;
+        int ControlAfterRight;
+    };
+    const Case cases[] = {
+        {"-2147483648", 1, 1, 0, "PLAYER1", 1},
+        {"2147483647", 6, 39, 25, "COMPUTERHARD", 4},
+        {"-1", 1, 1, 0, "PLAYER1", 1},
+        {"1000000000000", 1, 1, 0, "PLAYER1", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Stored);
+        std::string text = "<Game>\r\n";
+        std::vector<std::string> keys = {"NumberOfFrogs", "StartingLevel"};
+        for (int n = 1; n <= 8; ++n) {
+            keys.push_back("Frog" + std::to_string(n) + "_control");
+            keys.push_back("Frog" + std::to_string(n) + "_color");
+        }
+        for (const auto& key : keys)
+            text += " <" + key + " type=\"Integer\">\r\n  " + c.Stored + "\r\n </" + key + ">\r\n";
+        text += "</Game>\r\n<Sound>\r\n";
+        for (std::string key : {"SoundVolume", "MusicVolume"})
+            text += " <" + key + " type=\"Integer\">\r\n  " + c.Stored + "\r\n </" + key + ">\r\n";
+        text += "</Sound>\r\n";
+        ASSERT_TRUE(Config->LoadFromText(text));
+        const int32_t loaded = Game("Frog3_color", 5);
+        Winieta->ShowTitle(false);
+
+        TDrawn title = DrawnScreen();
+        EXPECT_NE(std::find(title.Rows.begin(), title.Rows.end(), "NUMBEROFFROGS:" + std::to_string(c.Frogs)),
+                  title.Rows.end());
+        EXPECT_NE(std::find(title.Rows.begin(), title.Rows.end(), "STARTINGLEVEL:" + std::to_string(c.Level)),
+                  title.Rows.end());
+
+        // The frogs settings list as many frogs as a game plays, each as it would play.
+        Winieta->Item = 2;
+        Press(Select);
+        ASSERT_EQ(Winieta->Screen, 1);
+        EXPECT_EQ(MenuLastItem[1], 2 * c.Frogs);
+        std::vector<std::string> expected;
+        for (int k = 1; k <= c.Frogs; ++k) {
+            expected.push_back((k == 1 ? ">CONTROL" : "CONTROL") + std::to_string(k) + ":" + c.Control);
+            expected.push_back("FROG" + std::to_string(k) + "COLOR:############");
+        }
+        expected.push_back("RETURNTOMENU");
+        TDrawn frogs = DrawnScreen();
+        EXPECT_EQ(frogs.Rows, expected);
+        ASSERT_EQ(frogs.Swatch.size(), 12u * c.Frogs);
+        const TColor4 first = FrogColors[0]; // outside 0..13 a colour is the first
+        for (const TColor4& colour : frogs.Swatch)
+            EXPECT_TRUE(colour.R == first.R && colour.G == first.G && colour.B == first.B);
+        Press(Right);
+        EXPECT_EQ(Game("Frog1_control", -99), c.ControlAfterRight);
+        Press(Down);
+        Press(Left);
+        EXPECT_EQ(Game("Frog1_color", -99), 13);
+
+        // The options: the bars and the steps start from the volume brought into 0..25.
+        Winieta->Screen = 0;
+        Winieta->Item = 4;
+        Press(Select);
+        ASSERT_EQ(Winieta->Screen, 2);
+        const std::string bar = VolumeBar(c.Volume);
+        TDrawn options = DrawnScreen();
+        ASSERT_GE(options.Rows.size(), 2u);
+        EXPECT_EQ(options.Rows[0], ">SOUNDVOLUME:" + bar);
+        EXPECT_EQ(options.Rows[1], "MUSICVOLUME:" + bar);
+        Press(Left);
+        EXPECT_EQ(Sound("SoundVolume"), std::max(c.Volume - 2, 0));
+        Press(Down);
+        Press(Right);
+        EXPECT_EQ(Sound("MusicVolume"), std::min(c.Volume + 2, 25));
+
+        // Whatever nobody changed keeps the number it had.
+        EXPECT_EQ(Game("Frog3_color", 5), loaded);
+        EXPECT_EQ(Game("NumberOfFrogs", 5), loaded);
+        EXPECT_EQ(Game("StartingLevel", 5), loaded);
+        EXPECT_EQ(Game("Frog6_control", 5), loaded);
+    }
 }
 
 TEST_F(MenuTest, OneFrogGivesThreeLines)
