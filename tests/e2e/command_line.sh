@@ -119,6 +119,20 @@ settings_written || fail "--window: settings not written on closing"
 grep -A1 '<Fullscreen type="Boolean">' "$SETTINGS" | grep -q '^ *1' || fail "--window changed the stored choice: $(cat "$SETTINGS")"
 echo "qbgame --window: a window, the stored full-screen choice kept"
 
+# A hand-edited window size no window system takes: the default window, drawn.
+old_settings '<Graphics>\r\n <Fullscreen type="Boolean">0</Fullscreen>\r\n <resx type="Integer">2147483647</resx>\r\n <resy type="Integer">-1</resy>\r\n</Graphics>\r\n'
+"$GAME" > "$WORK/game.log" 2>&1 &
+GAME_PID=$!
+g=$(wait_window "Quonbrel Vesk") || fail "huge window size: no window: $(cat "$WORK/game.log")"
+[ "${g#* * }" = "800 600" ] || fail "huge window size: the window is '$g', not 800 x 600"
+sleep 1
+kill -0 "$GAME_PID" 2>/dev/null || fail "huge window size: qbgame ended: $(cat "$WORK/game.log")"
+import -window root "$WORK/huge.png"
+lit_picture "$WORK/huge.png" || fail "huge window size: nothing drawn"
+kill -TERM "$GAME_PID"
+game_ended "huge window size: qbgame did not end"
+echo "qbgame with a window size of INT_MAX x -1 in its settings: the 800 x 600 window"
+
 # A sound back end that cannot open: the message box, and the same text with the hint on stderr.
 old_settings '<Sound>\r\n</Sound>\r\n'
 # In a session of its own: SDL's message box runs in a helper process, which goes with it.
