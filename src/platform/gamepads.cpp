@@ -54,8 +54,15 @@ bool TGamepads::Initialize(void* window, const std::string& settingsFolder, std:
     window_ = window;
     const std::string file = settingsFolder + "gamecontrollerdb.txt";
     struct stat st {};
-    if (!settingsFolder.empty() && stat(file.c_str(), &st) == 0 &&
-        SDL_GameControllerAddMappingsFromFile(file.c_str()) < 0) {
+    if (settingsFolder.empty() || stat(file.c_str(), &st) != 0)
+        return true;
+    // SDL reads the whole file at the size it is told; a folder's size reads as the largest
+    // offset, an allocation no allocator can make.
+    if (!S_ISREG(st.st_mode)) {
+        error = file + ": not a regular file";
+        return false;
+    }
+    if (SDL_GameControllerAddMappingsFromFile(file.c_str()) < 0) {
         error = file + ": " + SDL_GetError();
         return false;
     }
