@@ -20,6 +20,22 @@ bool DecodeStream(SDL_RWops* rw, TMonoSound& out, std::string& error)
         error = SdlReason("Cannot open the file");
         return false;
     }
+    // SDL allocates each chunk at the length its header declares before reading it: a damaged
+    // header could ask for gigabytes. A chunk that runs past the end of the file is refused here.
+    const Sint64 size = SDL_RWsize(rw);
+    for (Sint64 pos = 12; size >= 12 && pos + 8 <= size;) {
+        Uint8 head[8];
+        if (SDL_RWseek(rw, pos, RW_SEEK_SET) != pos || SDL_RWread(rw, head, 1, 8) != 8)
+            break;
+        const Sint64 length = head[4] | head[5] << 8 | head[6] << 16 | static_cast<Sint64>(head[7]) << 24;
+        if (length > size - pos - 8) {
+            SDL_RWclose(rw);
+            error = "A chunk runs past the end of the file";
+            return false;
+        }
+        pos += 8 + length + (length & 1);
+    }
+    SDL_RWseek(rw, 0, RW_SEEK_SET);
     SDL_AudioSpec spec{};
     Uint8* raw = nullptr;
     Uint32 rawBytes = 0;
