@@ -36,19 +36,19 @@ bool DecodeStream(SDL_RWops* rw, TMonoSound& out, std::string& error)
         pos += 8 + length + (length & 1);
     }
     SDL_RWseek(rw, 0, RW_SEEK_SET);
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec format{};
     Uint8* raw = nullptr;
     Uint32 rawBytes = 0;
-    if (!SDL_LoadWAV_RW(rw, 1, &spec, &raw, &rawBytes)) {
+    if (!SDL_LoadWAV_RW(rw, 1, &format, &raw, &rawBytes)) {
         error = SdlReason("Not a WAV file SDL can read");
         return false;
     }
     std::unique_ptr<Uint8, void (*)(Uint8*)> owned(raw, SDL_FreeWAV);
-    if (spec.freq <= 0 || spec.channels == 0) {
+    if (format.freq <= 0 || format.channels == 0) {
         error = "Invalid sample rate or channel count";
         return false;
     }
-    const int frameBytes = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
+    const int frameBytes = SDL_AUDIO_BITSIZE(format.format) / 8 * format.channels;
     if (frameBytes <= 0 || rawBytes < static_cast<Uint32>(frameBytes)) {
         error = "The file holds no samples";
         return false;
@@ -59,7 +59,7 @@ bool DecodeStream(SDL_RWops* rw, TMonoSound& out, std::string& error)
         return false;
     }
     // Same rate in and out: only the sample format changes and the channels are averaged.
-    SDL_AudioStream* stream = SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 1, spec.freq);
+    SDL_AudioStream* stream = SDL_NewAudioStream(format.format, format.channels, format.freq, AUDIO_S16SYS, 1, format.freq);
     if (!stream) {
         error = SdlReason("Cannot convert the samples");
         return false;
@@ -82,7 +82,7 @@ bool DecodeStream(SDL_RWops* rw, TMonoSound& out, std::string& error)
         error = "The file holds no samples";
         return false;
     }
-    out.Rate = spec.freq;
+    out.Rate = format.freq;
     return true;
 }
 } // namespace
