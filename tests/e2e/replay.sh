@@ -148,7 +148,9 @@ bad() {
     cmp -s "$SETTINGS" "$WORK/settings.before" || fail "$1 changed the settings file"
 }
 size=$(stat -c %s "$rec")
-head -c $((size / 2)) "$rec" >"$WORK/truncated.qbr"
+# A file cut at a block boundary is a crash's part file and plays; cut inside the end block's
+# checksum, which no boundary can meet whatever the recording's length.
+head -c $((size - 3)) "$rec" >"$WORK/truncated.qbr"
 cp "$rec" "$WORK/corrupted.qbr"
 byte=$(od -An -tu1 -j $((size / 2)) -N1 "$rec" | tr -d ' ')
 printf "\\x$(printf %02x $((byte ^ 0x40)))" | dd of="$WORK/corrupted.qbr" bs=1 seek=$((size / 2)) conv=notrunc status=none
