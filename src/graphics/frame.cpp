@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "graphics/draw.h"
 #include "graphics/screen.h"
@@ -140,12 +141,182 @@ void DrawStillLayers(const TSkyView& sky)
     Color(sky.Tint);
     EndDirectGL();
 }
+
+// The background picture as texturing alone makes it, unlit, untinted and unblended, kept for
+// the batched path. Its filtered texels change only with the picture, the frame's size and the
+// play area, so each frame draws them back one texel per pixel and tints and blends them there:
+// the same colours reach the blending as when the picture itself is drawn, without filtering it
+// again. The texels are drawn in the frame itself, so that they fall exactly as the picture
+// does, their colour once and their alpha once (the frame keeps no alpha), and read back.
+struct TBackgroundCache {
+    GLuint Texture = 0; // rows Y0..Y1 of the frame
+    int Width = 0, Height = 0;
+    bool Valid = false;
+    int Frame[2] = {0, 0};
+    int Slot = -1;
+    unsigned Pictures = 0;
+    double Left = 0, Right = 0, Top = 0, Bottom = 0;
+    int Y0 = 0, Y1 = 0;
+    // Pixel rectangles that hold every texel with some alpha: only they can change the frame.
+    struct TRect {
+        int X0, Y0, X1, Y1;
+    };
+    std::vector<TRect> Spans;
+} backgroundCache;
+
+// Rectangles, in blocks of Block x Block pixels, over every pixel of `rgba` (rows y0..y1 of the
+// frame) whose alpha is not 0; neighbouring blocks of a band are joined.
+constexpr int Block = 8;
+
+void FindSpans(const std::vector<unsigned char>& rgba, int width, int y0, int y1,
+               std::vector<TBackgroundCache::TRect>& spans)
+{
+    spans.clear();
+    const int columns = (width + Block - 1) / Block;
+    std::vector<bool> used(static_cast<size_t>(columns));
+    for (int band = y0; band < y1; band += Block) {
+        const int bandEnd = std::min(band + Block, y1);
+        std::fill(used.begin(), used.end(), false);
+        for (int y = band; y < bandEnd; ++y) {
+            const unsigned char* row = &rgba[static_cast<size_t>(y - y0) * width * 4];
+            for (int x = 0; x < width; ++x)
+                if (row[x * 4 + 3] != 0)
+                    used[static_cast<size_t>(x / Block)] = true;
+        }
+        for (int bx = 0; bx < columns;) {
+            if (!used[static_cast<size_t>(bx)]) {
+                ++bx;
+                continue;
+            }
+            const int start = bx;
+            while (bx < columns && used[static_cast<size_t>(bx)])
+                ++bx;
+            spans.push_back({start * Block, band, std::min(bx * Block, width), bandEnd});
+        }
+    }
+}
+
+double BackgroundBottom() { return ScreenHeight - PlayHalfWidth; }
+
+// The rows the picture can change (all of them when nothing can be left out); false when it
+// draws nothing at all.
+bool BackgroundRows(int slot, int& y0, int& y1)
+{
+    if (slot < 0 || slot >= TextureSlotCount)
+        return false;
+    if (!PictureRows(slot, BackgroundBottom(), ScreenHeight, y0, y1)) {
+        y0 = 0;
+        y1 = frameHeight;
+    }
+    return y1 > y0;
+}
+
+void BackgroundQuad()
+{
+    const double bottom = BackgroundBottom();
+    glBegin(GL_QUADS);
+    glTexCoord2d(0, 0);
+    glVertex2d(PlayLeft, bottom);
+    glTexCoord2d(1, 0);
+    glVertex2d(PlayRight, bottom);
+    glTexCoord2d(1, 1);
+    glVertex2d(PlayRight, ScreenHeight);
+    glTexCoord2d(0, 1);
+    glVertex2d(PlayLeft, ScreenHeight);
+    glEnd();
+}
+
+bool BackgroundCached(int slot, int y0, int y1)
+{
+    const TBackgroundCache& c = backgroundCache;
+    return c.Valid && c.Frame[0] == frameWidth && c.Frame[1] == frameHeight && c.Slot == slot &&
+           c.Pictures == TexturesLoaded && c.Left == PlayLeft && c.Right == PlayRight && c.Top == ScreenHeight &&
+           c.Bottom == BackgroundBottom() && c.Y0 == y0 && c.Y1 == y1;
+}
+
+// Draws the picture alone over cleared rows of the frame and keeps what it made, when what is
+// kept no longer fits. Called before the sky, which with the side bars covers every pixel
+// drawn here.
+void CacheBackground(int slot)
+{
+    int y0 = 0, y1 = 0;
+    if (!BatchedDrawing() || !BackgroundRows(slot, y0, y1) || BackgroundCached(slot, y0, y1))
+        return;
+    BeginDirectGL();
+    const int rows = y1 - y0;
+    std::vector<unsigned char> color(static_cast<size_t>(frameWidth) * rows * 4);
+    std::vector<unsigned char> alpha(color.size());
+    GLfloat clear[4] = {0, 0, 0, 0};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    glClearColor(0, 0, 0, 0);
+    glScissor(0, y0, frameWidth, rows);
+    glEnable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_LIGHTING);
+    glColor4f(1, 1, 1, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    BindTexture(slot);
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            // The alpha, in the colour channels.
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+            glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_REPLACE);
+            glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_TEXTURE);
+            glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_ALPHA);
+            glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
+            glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_TEXTURE);
+            glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+        }
+        glClear(GL_COLOR_BUFFER_BIT);
+        BackgroundQuad();
+        glReadPixels(0, y0, frameWidth, rows, GL_RGBA, GL_UNSIGNED_BYTE, pass == 0 ? color.data() : alpha.data());
+    }
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    for (size_t i = 0; i < color.size(); i += 4)
+        color[i + 3] = alpha[i];
+    TBackgroundCache& c = backgroundCache;
+    FindSpans(color, frameWidth, y0, y1, c.Spans);
+
+    if (c.Texture == 0)
+        glGenTextures(1, &c.Texture);
+    glBindTexture(GL_TEXTURE_2D, c.Texture);
+    if (c.Width != frameWidth || c.Height != rows) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, frameWidth, rows, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        // One level, read nearest: each pixel gets its own texel back.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+        c.Width = frameWidth;
+        c.Height = rows;
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, frameWidth, rows, GL_RGBA, GL_UNSIGNED_BYTE, color.data());
+    UnbindTexture();
+    glClearColor(clear[0], clear[1], clear[2], clear[3]);
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_LIGHTING);
+    c.Frame[0] = frameWidth;
+    c.Frame[1] = frameHeight;
+    c.Slot = slot;
+    c.Pictures = TexturesLoaded;
+    c.Left = PlayLeft;
+    c.Right = PlayRight;
+    c.Top = ScreenHeight;
+    c.Bottom = BackgroundBottom();
+    c.Y0 = y0;
+    c.Y1 = y1;
+    c.Valid = true;
+    EndDirectGL();
+}
 } // namespace
 
 void InitGL(int clientWidth, int clientHeight)
 {
     // A new context: whatever was kept belonged to the last one.
     still = TStillLayers{};
+    backgroundCache = TBackgroundCache{};
     glClearColor(0, 0, 0, 0);
     glClearDepth(1.0);
     glEnable(GL_DEPTH_TEST);
@@ -185,6 +356,7 @@ void DrawScene()
     if (stillLayers && StillLayersKept(sky)) {
         DrawStillLayers(sky);
     } else {
+        CacheBackground(sky.Background);
         DrawSky();
 
         PushMatrix();
@@ -285,29 +457,42 @@ void DrawBackground()
 {
     BeginDirectGL();
     const TSkyView sky = Sky();
-    BindTexture(sky.Background);
     Color(sky.Tint);
     glEnable(GL_BLEND);
-    const double bottom = ScreenHeight - PlayHalfWidth;
-    // The batched path fills only the rows the picture can change.
     int y0 = 0, y1 = 0;
-    const bool scissor = BatchedDrawing() && PictureRows(sky.Background, bottom, ScreenHeight, y0, y1);
-    if (scissor) {
-        glScissor(0, y0, frameWidth, y1 - y0);
-        glEnable(GL_SCISSOR_TEST);
+    if (BatchedDrawing() && BackgroundRows(sky.Background, y0, y1) && BackgroundCached(sky.Background, y0, y1)) {
+        // The kept texels, one per pixel, where they have some alpha: elsewhere blending would
+        // leave the frame as it is.
+        glBindTexture(GL_TEXTURE_2D, backgroundCache.Texture);
+        glEnable(GL_TEXTURE_2D);
+        const double sx = static_cast<double>(ScreenWidth) / frameWidth, sy = static_cast<double>(ScreenHeight) / frameHeight;
+        const double tx = 1.0 / backgroundCache.Width, ty = 1.0 / backgroundCache.Height;
+        const int ty0 = backgroundCache.Y0;
+        glBegin(GL_QUADS);
+        for (const TBackgroundCache::TRect& r : backgroundCache.Spans) {
+            glTexCoord2d(r.X0 * tx, (r.Y0 - ty0) * ty);
+            glVertex2d(r.X0 * sx, r.Y0 * sy);
+            glTexCoord2d(r.X1 * tx, (r.Y0 - ty0) * ty);
+            glVertex2d(r.X1 * sx, r.Y0 * sy);
+            glTexCoord2d(r.X1 * tx, (r.Y1 - ty0) * ty);
+            glVertex2d(r.X1 * sx, r.Y1 * sy);
+            glTexCoord2d(r.X0 * tx, (r.Y1 - ty0) * ty);
+            glVertex2d(r.X0 * sx, r.Y1 * sy);
+        }
+        glEnd();
+    } else {
+        BindTexture(sky.Background);
+        // The batched path fills only the rows the picture can change.
+        const bool scissor =
+            BatchedDrawing() && PictureRows(sky.Background, BackgroundBottom(), ScreenHeight, y0, y1);
+        if (scissor) {
+            glScissor(0, y0, frameWidth, y1 - y0);
+            glEnable(GL_SCISSOR_TEST);
+        }
+        BackgroundQuad();
+        if (scissor)
+            glDisable(GL_SCISSOR_TEST);
     }
-    glBegin(GL_QUADS);
-    glTexCoord2d(0, 0);
-    glVertex2d(PlayLeft, bottom);
-    glTexCoord2d(1, 0);
-    glVertex2d(PlayRight, bottom);
-    glTexCoord2d(1, 1);
-    glVertex2d(PlayRight, ScreenHeight);
-    glTexCoord2d(0, 1);
-    glVertex2d(PlayLeft, ScreenHeight);
-    glEnd();
-    if (scissor)
-        glDisable(GL_SCISSOR_TEST);
     UnbindTexture();
     glDisable(GL_BLEND);
     EndDirectGL();
