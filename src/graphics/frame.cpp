@@ -245,7 +245,7 @@ void CacheBackground(int slot)
     BeginDirectGL();
     const int rows = y1 - y0;
     std::vector<unsigned char> color(static_cast<size_t>(frameWidth) * rows * 4);
-    std::vector<unsigned char> alpha(color.size());
+    std::vector<unsigned char> alpha(static_cast<size_t>(frameWidth) * rows);
     GLfloat clear[4] = {0, 0, 0, 0};
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
     glClearColor(0, 0, 0, 0);
@@ -269,11 +269,14 @@ void CacheBackground(int slot)
         }
         glClear(GL_COLOR_BUFFER_BIT);
         BackgroundQuad();
-        glReadPixels(0, y0, frameWidth, rows, GL_RGBA, GL_UNSIGNED_BYTE, pass == 0 ? color.data() : alpha.data());
+        if (pass == 0)
+            glReadPixels(0, y0, frameWidth, rows, GL_RGBA, GL_UNSIGNED_BYTE, color.data());
+        else
+            glReadPixels(0, y0, frameWidth, rows, GL_RED, GL_UNSIGNED_BYTE, alpha.data());
     }
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    for (size_t i = 0; i < color.size(); i += 4)
-        color[i + 3] = alpha[i];
+    for (size_t i = 0; i < alpha.size(); ++i)
+        color[i * 4 + 3] = alpha[i];
     TBackgroundCache& c = backgroundCache;
     FindSpans(color, frameWidth, y0, y1, c.Spans);
 
@@ -356,7 +359,9 @@ void DrawScene()
     if (stillLayers && StillLayersKept(sky)) {
         DrawStillLayers(sky);
     } else {
-        CacheBackground(sky.Background);
+        // While the still layers are kept the picture is not drawn again: nothing to keep.
+        if (!stillLayers)
+            CacheBackground(sky.Background);
         DrawSky();
 
         PushMatrix();
