@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -82,9 +83,27 @@ public:
         std::fseek(f_, here, SEEK_SET);
     }
     ~TFileSource() override { std::fclose(f_); }
+    // The compressed reader asks for a pixel at a time: served from a buffer of our own.
     size_t Read(uint8_t* dst, size_t n) override
     {
-        const size_t got = std::fread(dst, 1, n, f_);
+        size_t got = 0;
+        while (got < n) {
+            if (next_ == end_) {
+                if (n - got >= sizeof buffer_) {
+                    const size_t direct = std::fread(dst + got, 1, n - got, f_);
+                    got += direct;
+                    break;
+                }
+                next_ = 0;
+                end_ = std::fread(buffer_, 1, sizeof buffer_, f_);
+                if (end_ == 0)
+                    break;
+            }
+            const size_t take = std::min(n - got, end_ - next_);
+            std::memcpy(dst + got, buffer_ + next_, take);
+            next_ += take;
+            got += take;
+        }
         consumed_ += got;
         return got;
     }
@@ -94,6 +113,8 @@ private:
     std::FILE* f_;
     uint64_t size_ = 0;
     uint64_t consumed_ = 0;
+    uint8_t buffer_[65536];
+    size_t next_ = 0, end_ = 0;
 };
 
 class TMemorySource : public TByteSource {
@@ -190,14 +211,11 @@ bool LoadCompressedTGA(TTextureImage& image)
     // of the picture its header claims.
     image.Pixels.clear();
     image.Pixels.reserve(static_cast<size_t>(std::min<uint64_t>(size, source->Remaining() * 32)));
-    uint8_t pixel[4];
+    uint8_t pixel[4] = {};
     uint64_t stored = 0;
     auto put = [&] {
-        image.Pixels.push_back(pixel[2]);
-        image.Pixels.push_back(pixel[1]);
-        image.Pixels.push_back(pixel[0]);
-        if (bpp == 4)
-            image.Pixels.push_back(pixel[3]);
+        const uint8_t rgba[4] = {pixel[2], pixel[1], pixel[0], pixel[3]};
+        image.Pixels.insert(image.Pixels.end(), rgba, rgba + bpp);
         ++stored;
     };
     while (stored < pixelCount) {
