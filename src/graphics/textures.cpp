@@ -316,9 +316,19 @@ bool LoadTexture(int slot, const std::string& fileName, int filter)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter == 0 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     // Rows of 3-byte pixels need not be 4-byte aligned.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    // The mipmap builder loads level 0 itself; the picture alone goes in only when it fails.
-    const int err = gluBuild2DMipmaps(GL_TEXTURE_2D, image.BitsPerPixel / 8, image.Width, image.Height,
-                                      image.Format, GL_UNSIGNED_BYTE, image.Pixels.data());
+    // The mipmap builder loads level 0 itself; the picture alone goes in only when it fails. A
+    // picture read without mipmaps (the font) needs no smaller levels: when the builder would
+    // take its level 0 as it is (sides powers of two the driver can hold), it goes in alone.
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    auto fits = [largest](int side) { return (side & (side - 1)) == 0 && side <= largest; };
+    const bool alone = filter != 0 && fits(image.Width) && fits(image.Height);
+    const int err = alone ? 0
+                          : gluBuild2DMipmaps(GL_TEXTURE_2D, image.BitsPerPixel / 8, image.Width, image.Height,
+                                              image.Format, GL_UNSIGNED_BYTE, image.Pixels.data());
+    if (alone)
+        glTexImage2D(GL_TEXTURE_2D, 0, image.BitsPerPixel / 8, image.Width, image.Height, 0, image.Format,
+                     GL_UNSIGNED_BYTE, image.Pixels.data());
     if (err != 0)
         glTexImage2D(GL_TEXTURE_2D, 0, image.Format, image.Width, image.Height, 0, image.Format, GL_UNSIGNED_BYTE,
                      image.Pixels.data());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <GL/glu.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -198,6 +199,38 @@ TEST_F(BatchedFrame, EveryScreenLooksTheSameDrawnOneQuadAtATime)
     ASSERT_TRUE(Gra->LevelFinished);
     ExpectSamePictures("result table");
     EXPECT_TRUE(messages_.empty()) << (messages_.empty() ? "" : messages_[0]);
+}
+
+TEST_F(BatchedFrame, TheFontLoadedWithoutSmallerLevelsDrawsAsWithThem)
+{
+    // The font is read with plain linear filtering, so it is loaded without mipmaps: its texts
+    // must look exactly as with the whole chain the mipmap builder makes.
+    Tick(60);
+    Tap(Down, 2);
+    Tap(Select);
+    ASSERT_EQ(Winieta->Screen, 1);
+    std::vector<std::vector<unsigned char>> alone;
+    for (const TSize& s : Sizes)
+        alone.push_back(Render(s.W, s.H, true));
+
+    TTextureImage font;
+    ASSERT_TRUE(LoadTGA(font, "data/font.tga"));
+    BindTexture(0);
+    GLint levels = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &levels);
+    EXPECT_EQ(levels, 0) << "the font has smaller levels";
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    ASSERT_EQ(gluBuild2DMipmaps(GL_TEXTURE_2D, font.BitsPerPixel / 8, font.Width, font.Height, font.Format,
+                                GL_UNSIGNED_BYTE, font.Pixels.data()),
+              0);
+    UnbindTexture();
+    for (size_t i = 0; i < std::size(Sizes); ++i) {
+        const auto chain = Render(Sizes[i].W, Sizes[i].H, true);
+        size_t wrong = 0;
+        for (size_t p = 0; p < chain.size(); p += 4)
+            wrong += chain[p] != alone[i][p] || chain[p + 1] != alone[i][p + 1] || chain[p + 2] != alone[i][p + 2];
+        EXPECT_EQ(wrong, 0u) << "frogs settings at " << Sizes[i].W << "x" << Sizes[i].H;
+    }
 }
 
 } // namespace
