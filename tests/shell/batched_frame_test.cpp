@@ -28,6 +28,8 @@
 #include "shell/shell.h"
 #include "world/helpers.h"
 
+#include "play_helpers.h"
+
 namespace {
 
 enum Key { Escape = 1, Down = 208, Select = 157 };
@@ -54,36 +56,13 @@ protected:
         for (int n = 1; n <= 6; ++n)
             Config->SetInteger("Game", "Frog" + std::to_string(n) + "_control", 4);
 
-        window_ = std::make_unique<TGLWindow>();
-        ASSERT_TRUE(window_->Create("batch", 1280, 720));
-        ASSERT_EQ(window_->CreateContext(), TPixelFormatResult::Ok);
-        window_->Show();
-        SetGLAvailable(true);
-        ASSERT_TRUE(StartUpHeadless(false));
-        SeedRandom(2027);
-        InstallFrameHooks();
-        InitGL(800, 600);
-        SetFixedGLState();
-        ASSERT_TRUE(LoadTextures()) << (messages_.empty() ? "" : messages_[0]);
-        Inp.UseInjectedState(true);
-        Inp.ReleaseAllInjected();
+        ASSERT_NO_FATAL_FAILURE(game_.Open("batch", 1280, 720, 2027, messages_));
     }
 
     void TearDown() override
     {
         SetBatchedDrawing(true);
-        Inp.ReleaseAllInjected();
-        Inp.UseInjectedState(false);
-        FrameHooks = TFrameHooks{};
-        delete Gra;
-        Gra = nullptr;
-        ClearWorld();
-        delete Winieta;
-        Winieta = nullptr;
-        // Freed before the context goes: the GL driver otherwise leaks its copies at exit.
-        glDeleteTextures(TextureSlotCount, TextureNames);
-        SetGLAvailable(false);
-        window_.reset();
+        game_.Close();
         delete Config;
         Config = nullptr;
         SetMessageHandler(nullptr);
@@ -96,15 +75,7 @@ protected:
             ProcessTick();
     }
 
-    void Tap(int key, int times = 1)
-    {
-        for (int i = 0; i < times; ++i) {
-            Inp.SetInjectedKey(key, true);
-            Tick(3);
-            Inp.SetInjectedKey(key, false);
-            Tick(3);
-        }
-    }
+    void Tap(int key, int times = 1) { TapKey(key, [this](int n) { Tick(n); }, times); }
 
     std::vector<unsigned char> Render(int w, int h, bool batched)
     {
@@ -115,7 +86,7 @@ protected:
         glReadBuffer(GL_BACK);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-        window_->Swap();
+        game_.Window().Swap();
         return px;
     }
 
@@ -167,7 +138,7 @@ protected:
 
     std::string folder_;
     std::vector<std::string> messages_;
-    std::unique_ptr<TGLWindow> window_;
+    TDrawnGame game_;
 };
 
 TEST_F(BatchedFrame, EveryScreenLooksTheSameDrawnOneQuadAtATime)

@@ -31,6 +31,8 @@
 #include "world/frogs.h"
 #include "world/helpers.h"
 
+#include "play_helpers.h"
+
 namespace {
 
 enum Key { Escape = 1, Up = 200, Down = 208, Left = 203, Right = 205, Select = 157 };
@@ -56,39 +58,17 @@ protected:
         Config = new TConfig("Quonbrel.cfg", folder_ + "/");
         ASSERT_TRUE(Config->Load());
 
-        window_ = std::make_unique<TGLWindow>();
-        ASSERT_TRUE(window_->Create("extreme", 800, 600));
-        ASSERT_EQ(window_->CreateContext(), TPixelFormatResult::Ok);
-        window_->Show();
-        SetGLAvailable(true);
-        ASSERT_TRUE(StartUpHeadless(false));
-        SeedRandom(2028);
-        InstallFrameHooks();
-        InitGL(800, 600);
-        SetFixedGLState();
-        ASSERT_TRUE(LoadTextures()) << (messages_.empty() ? "" : messages_[0]);
+        ASSERT_NO_FATAL_FAILURE(game_.Open("extreme", 800, 600, 2028, messages_));
         SetCloseHandler([this] {
             ++closes_;
             Config->Save();
         });
-        Inp.UseInjectedState(true);
-        Inp.ReleaseAllInjected();
     }
 
     void TearDown() override
     {
         SetCloseHandler(nullptr);
-        Inp.ReleaseAllInjected();
-        Inp.UseInjectedState(false);
-        FrameHooks = TFrameHooks{};
-        delete Gra;
-        Gra = nullptr;
-        ClearWorld();
-        delete Winieta;
-        Winieta = nullptr;
-        glDeleteTextures(TextureSlotCount, TextureNames);
-        SetGLAvailable(false);
-        window_.reset();
+        game_.Close();
         delete Config;
         Config = nullptr;
         SetMessageHandler(nullptr);
@@ -103,20 +83,12 @@ protected:
             ProcessTick();
             if (TickCount % 10 == 0) {
                 RenderFrame(800, 600);
-                window_->Swap();
+                game_.Window().Swap();
             }
         }
     }
 
-    void Tap(int key, int times = 1)
-    {
-        for (int i = 0; i < times; ++i) {
-            Inp.SetInjectedKey(key, true);
-            Tick(3);
-            Inp.SetInjectedKey(key, false);
-            Tick(3);
-        }
-    }
+    void Tap(int key, int times = 1) { TapKey(key, [this](int n) { Tick(n); }, times); }
 
     // How many colours the picture on screen holds: a drawn scene has dozens.
     size_t Colours()
@@ -127,7 +99,7 @@ protected:
         glReadBuffer(GL_BACK);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, 800, 600, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-        window_->Swap();
+        game_.Window().Swap();
         std::set<unsigned> colours;
         for (size_t i = 0; i < px.size(); i += 4)
             colours.insert(px[i] << 16 | px[i + 1] << 8 | px[i + 2]);
@@ -136,7 +108,7 @@ protected:
 
     std::string folder_;
     std::vector<std::string> messages_;
-    std::unique_ptr<TGLWindow> window_;
+    TDrawnGame game_;
     int closes_ = 0;
 };
 

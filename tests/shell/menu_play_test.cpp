@@ -20,6 +20,8 @@
 #include "world/frogs.h"
 #include "world/helpers.h"
 
+#include "play_helpers.h"
+
 namespace {
 
 enum Key { Escape = 1, Up = 200, Down = 208, Left = 203, Right = 205, Select = 157 };
@@ -61,15 +63,7 @@ protected:
     }
 
     // Held for three ticks, then let go for three: one press, as a player's tap.
-    void Tap(int key, int times = 1)
-    {
-        for (int i = 0; i < times; ++i) {
-            Inp.SetInjectedKey(key, true);
-            Tick(3);
-            Inp.SetInjectedKey(key, false);
-            Tick(3);
-        }
-    }
+    void Tap(int key, int times = 1) { TapKey(key, [this](int n) { Tick(n); }, times); }
 
     std::string SettingsFile() const
     {

@@ -21,6 +21,8 @@
 #include "world/frogs.h"
 #include "world/helpers.h"
 
+#include "play_helpers.h"
+
 namespace {
 
 enum Key { KeyUp = 200, KeyDown = 208, KeyLeft = 203, KeyRight = 205, KeySelect = 157 };
@@ -86,22 +88,9 @@ protected:
     // Held for three ticks, let go for three.
     void Tap(TVirtualPad& pad, SDL_GameControllerButton b, int times = 1)
     {
-        for (int i = 0; i < times; ++i) {
-            pad.Button(b, true);
-            Tick(3);
-            pad.Button(b, false);
-            Tick(3);
-        }
+        TapButton([&pad, b](bool down) { pad.Button(b, down); }, [this](int n) { Tick(n); }, times);
     }
-    void Tap(int key, int times = 1)
-    {
-        for (int i = 0; i < times; ++i) {
-            Inp.SetInjectedKey(key, true);
-            Tick(3);
-            Inp.SetInjectedKey(key, false);
-            Tick(3);
-        }
-    }
+    void Tap(int key, int times = 1) { TapKey(key, [this](int n) { Tick(n); }, times); }
 
     static TZaba* Frog(int number)
     {
