@@ -201,14 +201,8 @@ double CpuSeconds(pid_t pid)
     return static_cast<double>(utime + stime) / sysconf(_SC_CLK_TCK);
 }
 
-struct TLoopFigures {
-    double CpuPercent = -1; // of one core
-    double PeakMB = -1;
-};
-
-// Runs `argv` under DISPLAY, measures its CPU over five seconds after four of start-up, ends
-// it and takes its peak memory.
-TLoopFigures MeasureLoop(const std::vector<std::string>& argv, const std::string& display, const std::string& configHome)
+// Starts `argv` under the X server of `display`, with its own settings folder.
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& display, const std::string& configHome)
 {
     std::fflush(stdout); // the child's lines come after ours
     const pid_t pid = fork();
@@ -223,6 +217,19 @@ TLoopFigures MeasureLoop(const std::vector<std::string>& argv, const std::string
         execv(args[0], args.data());
         _exit(127);
     }
+    return pid;
+}
+
+struct TLoopFigures {
+    double CpuPercent = -1; // of one core
+    double PeakMB = -1;
+};
+
+// Runs `argv` under DISPLAY, measures its CPU over five seconds after four of start-up, ends
+// it and takes its peak memory.
+TLoopFigures MeasureLoop(const std::vector<std::string>& argv, const std::string& display, const std::string& configHome)
+{
+    const pid_t pid = Spawn(argv, display, configHome);
     sleep(4); // start-up over, the loop running
     const double cpu0 = CpuSeconds(pid);
     const auto t0 = Clock::now();
@@ -258,19 +265,7 @@ double SelfCpuSeconds()
 // Runs a self-measuring game loop child under DISPLAY and waits for its report.
 void RunReportingLoop(const std::vector<std::string>& argv, const std::string& display, const std::string& configHome)
 {
-    std::fflush(stdout); // the child's lines come after ours
-    const pid_t pid = fork();
-    if (pid == 0) {
-        unsetenv("SDL_VIDEODRIVER");
-        setenv("DISPLAY", display.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
+    const pid_t pid = Spawn(argv, display, configHome);
     int status = 0;
     for (int i = 0; i < 300 && waitpid(pid, &status, WNOHANG) == 0; ++i)
         usleep(100000);

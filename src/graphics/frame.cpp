@@ -87,6 +87,24 @@ struct TStillLayers {
     unsigned Pictures = 0; // TexturesLoaded when kept
 } still;
 
+// A w x h texture that gives each pixel its own texel back (read nearest), bound; made again
+// when the size it was made for (width x height) changes.
+void BindKeptTexture(GLuint& name, int& width, int& height, int w, int h)
+{
+    if (name == 0)
+        glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    if (width == w && height == h)
+        return;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    width = w;
+    height = h;
+}
+
 bool StillLayersKept(const TSkyView& sky)
 {
     return still.Valid && still.Width == frameWidth && still.Height == frameHeight && SameSky(still.Sky, sky) &&
@@ -96,18 +114,7 @@ bool StillLayersKept(const TSkyView& sky)
 void KeepStillLayers(const TSkyView& sky)
 {
     BeginDirectGL();
-    if (still.Texture == 0)
-        glGenTextures(1, &still.Texture);
-    glBindTexture(GL_TEXTURE_2D, still.Texture);
-    if (still.Width != frameWidth || still.Height != frameHeight) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, frameWidth, frameHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
-        still.Width = frameWidth;
-        still.Height = frameHeight;
-    }
+    BindKeptTexture(still.Texture, still.Width, still.Height, frameWidth, frameHeight);
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, frameWidth, frameHeight);
     still.Sky = sky;
     still.Pictures = TexturesLoaded;
@@ -280,20 +287,7 @@ void CacheBackground(int slot)
     TBackgroundCache& c = backgroundCache;
     FindSpans(color, frameWidth, y0, y1, c.Spans);
 
-    if (c.Texture == 0)
-        glGenTextures(1, &c.Texture);
-    glBindTexture(GL_TEXTURE_2D, c.Texture);
-    if (c.Width != frameWidth || c.Height != rows) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, frameWidth, rows, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        // One level, read nearest: each pixel gets its own texel back.
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
-        c.Width = frameWidth;
-        c.Height = rows;
-    }
+    BindKeptTexture(c.Texture, c.Width, c.Height, frameWidth, rows);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, frameWidth, rows, GL_RGBA, GL_UNSIGNED_BYTE, color.data());
     UnbindTexture();
