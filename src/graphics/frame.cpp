@@ -115,7 +115,15 @@ void KeepStillLayers(const TSkyView& sky)
 {
     BeginDirectGL();
     BindKeptTexture(still.Texture, still.Width, still.Height, frameWidth, frameHeight);
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, frameWidth, frameHeight);
+    {
+        // Read back and loaded: the same bytes as a copy inside GL, which on a software
+        // renderer costs three times as much the first time (the title's first frame).
+        std::vector<unsigned char> px(static_cast<size_t>(frameWidth) * frameHeight * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, frameWidth, frameHeight, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, frameWidth, frameHeight, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    }
     still.Sky = sky;
     still.Pictures = TexturesLoaded;
     still.Valid = true;
