@@ -13,15 +13,15 @@ long long PassesPerSecond(double seconds)
     return static_cast<long long>(std::nearbyint(1.0 / seconds)); // default mode: halves to even
 }
 
-int TTickLedger::AddPass(double seconds, int fps)
+int TTickLedger::AddPass(double seconds, int fps, int speed)
 {
     const long long rate = PassesPerSecond(seconds);
     if (rate == 0)
-        owed_ = 1;
+        owed_ = speed;
     else
-        owed_ += static_cast<double>(fps) / static_cast<double>(rate);
-    if (owed_ > MaxOwed)
-        owed_ = MaxOwed;
+        owed_ += static_cast<double>(fps) * speed / static_cast<double>(rate);
+    if (owed_ > MaxOwed * speed)
+        owed_ = MaxOwed * speed;
     return static_cast<int>(owed_);
 }
 
@@ -53,7 +53,7 @@ void TPowerTimer::Pass()
             OnRender();
         return;
     }
-    ledger_.AddPass(now - lastPass_, FPS);
+    ledger_.AddPass(now - lastPass_, FPS, Speed);
     lastPass_ = now;
     if (MayRender && OnRender)
         OnRender();
@@ -66,7 +66,7 @@ void TPowerTimer::Pass()
 double TPowerTimer::WaitSeconds(double refreshHz) const
 {
     const double now = Now();
-    const double tickDue = (1.0 - ledger_.Owed()) / FPS;
+    const double tickDue = (Speed - ledger_.Owed()) / (static_cast<double>(FPS) * Speed);
     double wait = tickDue - (now - passStart_);
     if (MayRender) {
         const double slot = 1.0 / (refreshHz > 0 ? refreshHz : 60.0);

@@ -12,6 +12,11 @@
 // The loop sleeps between passes rather than spinning a core: until the next frame slot while
 // rendering, else until the next owed tick. The clock and the wait are
 // injectable so the arithmetic can be checked with a fake clock.
+//
+// Speed (tests only, never a player's setting) runs the same loop Speed times faster: each
+// pass owes Speed times the ticks (a long pass Speed ticks, at most 8 * Speed), and the loop
+// wakes once Speed ticks are owed, so the frames keep the display's pace and each pass
+// processes about Speed ticks.
 #pragma once
 
 #include <functional>
@@ -22,7 +27,8 @@ public:
     static constexpr double MaxOwed = 8.0;
 
     // Adds one pass that came `seconds` after the previous one; returns the whole ticks owed now.
-    int AddPass(double seconds, int fps);
+    // `speed` multiplies the ticks owed, the one owed after a long pass and the cap.
+    int AddPass(double seconds, int fps, int speed = 1);
     // Takes the whole owed ticks, leaving the fraction.
     int TakeWhole();
     double Owed() const { return owed_; }
@@ -40,6 +46,7 @@ public:
     TPowerTimer();
 
     int FPS = 60; // 1..240
+    int Speed = 1; // ticks owed per tick of wall time: 1, or more in tests
     bool MayProcess = false;
     bool MayRender = false;
     std::function<void()> OnProcess;

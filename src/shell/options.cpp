@@ -1,5 +1,8 @@
 #include "shell/options.h"
 
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 
@@ -18,6 +21,39 @@ const std::vector<TCommandOption>& GameOptionTable()
         return t;
     }();
     return table;
+}
+
+namespace {
+// The whole of `text` as a decimal number without sign or spaces.
+template <class T> bool WholeNumber(const char* text, T& value)
+{
+    const char* end = text + std::strlen(text);
+    if (text == end || *text < '0' || *text > '9')
+        return false;
+    const auto [ptr, ec] = std::from_chars(text, end, value);
+    return ec == std::errc() && ptr == end;
+}
+} // namespace
+
+bool ReadTestEnvironment(const char* tickSpeed, const char* seed, TGameOptions& options, std::string& error)
+{
+    if (tickSpeed) {
+        int speed = 0;
+        if (!WholeNumber(tickSpeed, speed) || speed < 1 || speed > 64) {
+            error = std::string("QB_TICK_SPEED '") + tickSpeed + "': not a whole number from 1 to 64";
+            return false;
+        }
+        options.TickSpeed = speed;
+    }
+    if (seed) {
+        uint64_t value = 0;
+        if (!WholeNumber(seed, value)) {
+            error = std::string("QB_SEED '") + seed + "': not a whole number from 0 to 18446744073709551615";
+            return false;
+        }
+        options.Seed = value;
+    }
+    return true;
 }
 
 std::optional<int> ReadGameOptions(int argc, const char* const* argv, TGameOptions& options)
@@ -62,5 +98,7 @@ std::optional<int> ReadGameOptions(int argc, const char* const* argv, TGameOptio
         options.ReplayAsGiven = line.Value("replay");
     }
     options.Verify = line.Has("verify");
+    if (!ReadTestEnvironment(std::getenv("QB_TICK_SPEED"), std::getenv("QB_SEED"), options, error))
+        return fail(error);
     return std::nullopt;
 }

@@ -2,6 +2,7 @@
 // here that ReadGameOptions fills.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,9 @@ struct TGameOptions : TStartOptions {
     std::string Replay;   // --replay FILE, absolute; empty when not replaying
     std::string ReplayAsGiven; // the replay's name as the command line gave it, for messages
     bool Verify = false;  // --verify: the replay runs headless
+    // Tests only, from the environment (see ReadTestEnvironment); never on the command line.
+    int TickSpeed = 1;          // QB_TICK_SPEED: the tick loop runs this many times faster
+    std::optional<uint64_t> Seed; // QB_SEED: every game started is seeded with it
 };
 
 // What the running game was started with (the defaults when started without options).
@@ -22,6 +26,13 @@ extern TGameOptions GameOptions;
 
 const std::vector<TCommandOption>& GameOptionTable();
 
-// Reads the command line into `options`. Nothing to return: the game runs; otherwise the exit
+// The end-to-end tests' knobs, read from the environment's values (null when unset):
+// QB_TICK_SPEED, a whole number from 1 to 64, runs the same ticks, frames and input that many
+// times faster than 60 ticks per second; QB_SEED, a whole number from 0 to 2^64 - 1, seeds the
+// random generator as each game starts (a recording keeps it). False, with the reason in `error`,
+// for any other value.
+bool ReadTestEnvironment(const char* tickSpeed, const char* seed, TGameOptions& options, std::string& error);
+
+// Reads the command line into `options` (and the tests' knobs from the environment). Nothing to return: the game runs; otherwise the exit
 // code, after the help, the version or a message on the standard streams.
 std::optional<int> ReadGameOptions(int argc, const char* const* argv, TGameOptions& options);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "config/config.h"
 #include "flow/game.h"
@@ -50,6 +51,8 @@ TSession& Session()
 }
 
 std::function<void(const std::string&)> tableSink;
+// Set by SeedEveryGame: the seed of every game started (tests).
+std::optional<uint64_t> fixedSeed;
 
 void PrintTable(const std::vector<TTxtLinia>& lines)
 {
@@ -96,7 +99,7 @@ void RecordStart(TGra& g)
     s.Armed = false;
     TReplay header;
     header.ProgramVersion = ProgramVersion();
-    header.Seed = ClockSeed();
+    header.Seed = fixedSeed ? *fixedSeed : ClockSeed();
     SeedRandom(header.Seed);
     for (const TFrogSlot& slot : g.Slots)
         header.Settings.Frogs.push_back({slot.Control, slot.ColorIndex});
@@ -138,6 +141,8 @@ void InstallHooks()
             RecordStart(g);
         else if (Session().Mode == TMode::Replay)
             ReplayStart(g);
+        else if (fixedSeed)
+            SeedRandom(*fixedSeed);
     };
     GameHooks.ResultTable = [](const std::vector<TTxtLinia>& lines) {
         if (Session().Mode != TMode::None && Gra == Session().Game && Gra)
@@ -157,6 +162,12 @@ void Hash(uint32_t& h, const void* data, size_t size)
 void HashDouble(uint32_t& h, double v) { Hash(h, &v, sizeof v); }
 
 } // namespace
+
+void SeedEveryGame(std::optional<uint64_t> seed)
+{
+    fixedSeed = seed;
+    InstallHooks();
+}
 
 void StartRecordingTo(const std::string& path)
 {

@@ -9,9 +9,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "shell/replay_file.h"
+
+// Every game started from now on draws its random numbers from `seed` (and a recording keeps
+// it), as a replay's game does from the recorded one: tests ask for a level they know. Nothing
+// gives the games their seeds from the running generator again.
+void SeedEveryGame(std::optional<uint64_t> seed);
 
 // Records the next game started into `path` (through "<path>.part").
 void StartRecordingTo(const std::string& path);

@@ -87,6 +87,7 @@ void TForm1::FormCreate()
     Window.Create(AppTitle, 800, 600);
     Window.SetCaption(AppTitle);
     tmr.FPS = 60;
+    tmr.Speed = GameOptions.TickSpeed;
     tmr.MayProcess = false;
     tmr.MayRender = false;
     tmr.OnProcess = [this] { tmrProcess(); };
@@ -408,6 +409,8 @@ int RunQbgame()
         return 1;
     }
     SetCloseHandler([] { Form1->Close(); });
+    if (GameOptions.Seed)
+        SeedEveryGame(*GameOptions.Seed);
     if (!GameOptions.Record.empty())
         StartRecordingTo(GameOptions.Record);
     CreateAndStartUp();

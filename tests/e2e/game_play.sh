@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # qbgame played end to end by key presses under X: the title menu, the frogs settings, the
 # options, a level, the in-game menu and an abort; then a level in each season with rain or
-# snow, and a result table. Screenshots go to <build folder>/screens/ (QB_SCREENS names another
+# snow (games seeded to bring it), and a result table. The game's clock runs QB_E2E_SPEED
+# (default 8) times faster than real time: the waits below are in seconds of game time. Screenshots go to <build folder>/screens/ (QB_SCREENS names another
 # folder: scripts/refresh-screens points it at docs/screens/); the settings file must hold what
 # the menus wrote.
 #
@@ -16,6 +17,10 @@ export SDL_AUDIODRIVER=dummy
 
 log() { echo "game_play: $*"; }
 
+SPEED="${QB_E2E_SPEED:-8}"
+# game_sleep <seconds of game time>
+game_sleep() { sleep "$(awk -v s="$1" -v k="$SPEED" 'BEGIN { print s / k }')"; }
+
 # Keys as X key names; Right Ctrl goes as its raw keycode (the name also presses left Ctrl).
 UP=Up DOWN=Down LEFT=Left RIGHT=Right SELECT=105 ESCAPE=Escape
 # One tap: held long enough for the 60-per-second tick to see it, then let go as long.
@@ -27,8 +32,11 @@ tap() {
 }
 
 window=""
+# start_game_program [seed]: every game it starts is built from that seed.
 start_game_program() {
-    timeout -k 2 850 "$GAME" >"$WORK/qbgame.log" 2>&1 &
+    local seed=()
+    [[ -n "${1:-}" ]] && seed=(QB_SEED="$1")
+    env QB_TICK_SPEED="$SPEED" "${seed[@]}" timeout -k 2 850 "$GAME" >"$WORK/qbgame.log" 2>&1 &
     GAME_PID=$!
     # The main window, not the loading splash (455 x 75).
     window=""
@@ -42,7 +50,7 @@ start_game_program() {
         sleep 0.2
     done
     [[ -n "$window" ]] || fail "no qbgame window"
-    sleep 1.5 # the first frames
+    game_sleep 1.5 # the first frames
 }
 # Closes the window as the window manager would; the game saves and ends cleanly (a crash, a
 # sanitizer report or a leak shows in its exit status).
@@ -87,11 +95,12 @@ result_lines() {
     ((lit > 1800))
 }
 
-# Seconds since the epoch, with fractions; sleep_until waits for start + offset.
+# Seconds since the epoch, with fractions; sleep_until waits for start + offset seconds of
+# game time.
 now() { date +%s.%N; }
 sleep_until() {
     local rest
-    rest="$(awk -v s="$1" -v o="$2" -v n="$(now)" 'BEGIN { r = s + o - n; print (r > 0 ? r : 0) }')"
+    rest="$(awk -v s="$1" -v o="$2" -v k="$SPEED" -v n="$(now)" 'BEGIN { r = s + o / k - n; print (r > 0 ? r : 0) }')"
     sleep "$rest"
 }
 
@@ -118,13 +127,13 @@ tap $DOWN
 tap $SELECT        # RETURN TO MENU, on OPTIONS
 tap $UP 4          # START NEW GAME
 tap $SELECT
-sleep 2
+game_sleep 2
 shot level_start
 tap $ESCAPE
 shot ingame_menu
 tap $UP            # ABORT GAME
 tap $SELECT
-sleep 0.5
+game_sleep 0.5
 shot title_after_abort
 stop_game_program
 
@@ -139,55 +148,56 @@ done
 log "the settings file holds what the menus wrote"
 
 # --- A level in each season with rain or snow, and a result table ------------------------
-# The weather is drawn when a level is built: start the season's level again until its first
-# seconds of night show rain or snow falling.
+# The weather is drawn when a level is built, from the game's seed: seed 1 brings rain to the
+# first levels of summer (1), autumn (2) and spring (4), seed 2 snow to winter's (7). Rain and
+# snow show as many specks falling in the first seconds, under a sky still grey in the late
+# morning (a blue one would mean a frog leaping through the probe).
 season_level() {
-    local name="$1" result="$2" start="" found=0 specks
-    for try in $(seq 40); do
-        tap $SELECT
-        start="$(now)"
-        sleep 3
-        specks="$(falling_weather)"
-        log "$name, try $try: $specks falling specks"
-        if ((specks >= 8)); then
-            # Rain and snow come with the grey sky: by late morning a blue sky unmasks a
-            # frog that leapt through the probe.
-            sleep_until "$start" 34
-            grab "$WORK/morning.png"
-            if grey_sky "$WORK/morning.png"; then found=1; break; fi
-            log "$name, try $try: a blue sky, no weather after all"
-        fi
-        tap $ESCAPE; tap $UP; tap $SELECT; sleep 0.3 # abort and build it again
-    done
-    ((found)) || fail "no rain or snow in $name after 40 levels"
+    local name="$1" result="$2" seed="$3" start specks
+    tap $SELECT
+    start="$(now)"
+    game_sleep 3
+    specks="$(falling_weather)"
+    log "$name: $specks falling specks"
+    ((specks >= 8)) || fail "no rain or snow falling in $name with seed $seed (pick another seed if the levels' draws changed)"
+    sleep_until "$start" 34
+    grab "$WORK/morning.png"
+    grey_sky "$WORK/morning.png" || fail "a blue sky in $name's late morning: no weather after all"
     cp "$WORK/morning.png" "$screens/season_$name.png"
     log "screenshot season_$name.png"
     if [[ "$result" == result ]]; then
-        # Night falls at 93 s (later when the game runs behind real time, as under a
+        # Night falls at 93 s of game time (later when the game runs behind, as under a
         # sanitizer); the table then stays 10 s.
         sleep_until "$start" 92
         local shown=0
-        for _ in $(seq 40); do
+        for _ in $(seq 400); do
             grab "$WORK/night.png"
             if result_lines "$WORK/night.png"; then shown=1; break; fi
-            sleep 1
+            sleep 0.1
         done
         ((shown)) || fail "no result table after the night fell"
-        sleep 1 # fully drawn
-        shot result_table
+        # The picture that showed it: at this speed the table is gone again within a second or two.
+        cp "$WORK/night.png" "$screens/result_table.png"
+        log "screenshot result_table.png"
     fi
-    tap $ESCAPE; tap $UP; tap $SELECT; sleep 0.3
+    tap $ESCAPE; tap $UP; tap $SELECT; game_sleep 0.3
 }
 # From START NEW GAME, move the starting level on by $1 and come back.
 next_levels() { tap $DOWN 3; tap $RIGHT "$1"; tap $UP 3; }
 
-start_game_program
-season_level summer plain   # level 1
+start_game_program 1
+season_level summer plain 1   # level 1
 next_levels 1
-season_level autumn plain   # level 2
+season_level autumn plain 1   # level 2
 next_levels 2
-season_level spring result  # level 4
-next_levels 3
-season_level winter plain   # level 7
+season_level spring result 1  # level 4
+stop_game_program
+# Winter's seed is another program's: the settings the menus wrote, starting on level 7.
+game='<Game>\r\n <NumberOfFrogs type="Integer">3</NumberOfFrogs>\r\n <Frog1_control type="Integer">4</Frog1_control>\r\n'
+game+=' <Frog1_color type="Integer">2</Frog1_color>\r\n <FrogsCollision type="Boolean">0</FrogsCollision>\r\n'
+game+=' <StartingLevel type="Integer">7</StartingLevel>\r\n</Game>\r\n'
+old_settings "$game"
+start_game_program 2
+season_level winter plain 2   # level 7
 stop_game_program
 log "passed"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # A game recorded while played by key presses (two players and two computer frogs, one level
 # to its result table), then verified headless and watched again at normal speed: the tables
-# printed must be the recording's, and the normal-speed replay shows its table on screen.
+# printed must be the recording's, and the replay in a window shows its table on screen.
+# The game's clock runs faster than real time (QB_E2E_SPEED, default 8; the replay in the window
+# half as fast, so its table stays on screen long enough to be caught): waits are in game time.
 # Bad replay files: each kind says so, ends with status 1 and leaves the settings file as it was.
 #
 #   bash tests/e2e/replay.sh <build folder>
@@ -14,6 +16,11 @@ source "$(dirname "$0")/game_lib.inc"
 export SDL_AUDIODRIVER=dummy
 
 log() { echo "replay: $*"; }
+
+SPEED="${QB_E2E_SPEED:-8}"
+WATCH_SPEED=$(( SPEED > 1 ? SPEED / 2 : 1 ))
+# game_sleep <seconds of game time> [speed]
+game_sleep() { sleep "$(awk -v s="$1" -v k="${2:-$SPEED}" 'BEGIN { print s / k }')"; }
 
 SELECT=105 # right Ctrl by its raw keycode
 tap() { xdotool keydown "$1"; sleep 0.12; xdotool keyup "$1"; sleep 0.12; }
@@ -71,10 +78,10 @@ old_settings "$game"
 
 # --- Record --------------------------------------------------------------------------------
 rec="$WORK/game.qbr"
-timeout -k 2 400 "$GAME" --window --record "$rec" >"$WORK/recorded.txt" 2>"$WORK/game.err" &
+QB_TICK_SPEED=$SPEED timeout -k 2 400 "$GAME" --window --record "$rec" >"$WORK/recorded.txt" 2>"$WORK/game.err" &
 GAME_PID=$!
 find_window
-sleep 1.5
+game_sleep 1.5
 tap $SELECT # START NEW GAME
 log "recording: both players hop, jump and shoot until the night"
 start=$(date +%s)
@@ -84,7 +91,7 @@ while ! grep -q FINISHED "$WORK/recorded.txt"; do
     hold Right 0.3; hold d 0.25; hold Up 0.5; tap $SELECT; hold w 0.4; tap Control_L
     hold Left 0.3; hold a 0.3
 done
-sleep 5 # the table stays on in the recording for a while
+game_sleep 8 # the table stays on in the recording for a while (it shows for 10 s)
 stop_game
 [[ -s "$rec" ]] || fail "no recording at $rec"
 [[ ! -e "$rec.part" ]] || fail "the part file stayed"
@@ -104,19 +111,19 @@ diff "$WORK/recorded.txt" "$WORK/verified.txt" || fail "--verify printed other t
 cmp -s "$SETTINGS" "$WORK/settings.before" || fail "--verify changed the settings file"
 log "--verify printed the same tables"
 
-# --- Replay at normal speed ----------------------------------------------------------------
-timeout -k 2 300 "$GAME" --window --replay "$rec" >"$WORK/replayed.txt" 2>"$WORK/game.err" &
+# --- Replay in a window ------------------------------------------------------------------
+QB_TICK_SPEED=$WATCH_SPEED timeout -k 2 300 "$GAME" --window --replay "$rec" >"$WORK/replayed.txt" 2>"$WORK/game.err" &
 GAME_PID=$!
 find_window
 # Keys other than Escape do nothing to a replay.
-sleep 2; tap Left; tap $SELECT; tap Up
+game_sleep 2 $WATCH_SPEED; tap Left; tap $SELECT; tap Up
 wait_for_line "$WORK/replayed.txt" FINISHED 200 || fail "the replay showed no result table"
 shown=0
-sleep 0.5 # fully drawn
-for _ in $(seq 20); do
+game_sleep 0.5 $WATCH_SPEED # fully drawn
+for _ in $(seq 40); do
     grab "$WORK/table.png"
     if result_lines "$WORK/table.png"; then shown=1; break; fi
-    sleep 0.5
+    sleep 0.1
 done
 ((shown)) || fail "the replay's result table is not on screen"
 cp "$WORK/table.png" "$screens/replay_result_table.png"

@@ -132,3 +132,43 @@ TEST(PowerTimer, WaitsUntilTheNextTickOrFrameSlotAndNeverSpins)
     loop.Clock += 1.0;
     EXPECT_EQ(loop.Timer.WaitSeconds(240), 0.0);
 }
+
+TEST(PowerTimer, SpeedRunsTheSameLoopThatManyTimesFaster)
+{
+    // At a 60 Hz display: Speed ticks a frame, the long-pass tick and the cap scaled alike.
+    for (int speed : {1, 4, 8}) {
+        TFakeLoop loop;
+        loop.Timer.Speed = speed;
+        const std::string ticks(speed, 'P');
+        EXPECT_EQ(loop.PassAfter(1.0 / 60), "R" + ticks) << speed;
+        EXPECT_EQ(loop.PassAfter(0.05), "R" + ticks + ticks + ticks) << speed;
+        EXPECT_EQ(loop.PassAfter(0.5), "R" + std::string(8 * speed, 'P')) << speed;
+        EXPECT_EQ(loop.PassAfter(2.5), "R" + ticks) << speed;
+        // Ten seconds at 144 Hz: 600 * speed ticks, one frame a pass.
+        int processed = 0;
+        for (int i = 0; i < 1440; ++i) {
+            const std::string log = loop.PassAfter(1.0 / 144);
+            processed += static_cast<int>(std::count(log.begin(), log.end(), 'P'));
+            ASSERT_EQ(log[0], 'R');
+        }
+        EXPECT_NEAR(processed, 600 * speed, 1) << speed;
+    }
+}
+
+TEST(PowerTimer, FasterLoopWakesWhenSpeedTicksAreOwed)
+{
+    TFakeLoop loop;
+    loop.Timer.Speed = 8;
+    loop.PassAfter(1.0 / 120); // 4 ticks owed and processed, nothing left
+    EXPECT_NEAR(loop.Timer.Ledger().Owed(), 0.0, 1e-9);
+    // Eight ticks of 1/480 s fall due a sixtieth of a second after the pass, after the frame slot
+    // of a 120 Hz display, before that of a 30 Hz one.
+    EXPECT_NEAR(loop.Timer.WaitSeconds(120), 1.0 / 120, 1e-9);
+    EXPECT_NEAR(loop.Timer.WaitSeconds(30), 1.0 / 60, 1e-9);
+    loop.Timer.AppDeactivated();
+    EXPECT_NEAR(loop.Timer.WaitSeconds(240), 1.0 / 60, 1e-9);
+    // A fraction owed shortens the wait by its share of a fast tick.
+    loop.Timer.AppActivated();
+    loop.PassAfter(1.0 / 144); // 60 * 8 / 144 = 3.333: 0.333 left
+    EXPECT_NEAR(loop.Timer.WaitSeconds(30), (8 - 1.0 / 3) / 480, 1e-9);
+}

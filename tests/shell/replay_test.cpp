@@ -14,10 +14,13 @@
 
 #include "config/config.h"
 #include "flow/game.h"
+#include "flow/sky.h"
 #include "graphics/screen.h"
 #include "platform/keyboard.h"
 #include "shell/shell.h"
 #include "world/frogs.h"
+#include "world/helpers.h"
+#include "world/pads.h"
 
 namespace {
 
@@ -196,6 +199,7 @@ protected:
     void TearDown() override
     {
         SetTableOutput(nullptr);
+        SeedEveryGame(std::nullopt);
         EndReplay();
         EndRecording();
         Inp.ReleaseAllInjected();
@@ -321,6 +325,50 @@ TEST_F(ReplayGameTest, ThreeLevelsReplayTickForTickTwice)
         EXPECT_EQ(Config->GetInteger("Game", "StartingLevel", 0), 2);
         EXPECT_EQ(Config->GetInteger("Game", "NumberOfFrogs", 0), 3);
     }
+}
+
+TEST_F(ReplayGameTest, AFixedSeedStartsEveryGameAlikeAndARecordingKeepsIt)
+{
+    Config->SetInteger("Game", "NumberOfFrogs", 3);
+    Config->SetInteger("Game", "StartingLevel", 7);
+    // What a level is built from: the weather, the flies wanted and the pads.
+    auto level = [] {
+        std::vector<double> v{double(Niebo->Weather), double(Niebo->Overcast), double(Gra->MaxFlies)};
+        for (const auto& p : Liscie)
+            v.insert(v.end(), {p->X, p->VX, p->Radius});
+        return v;
+    };
+    auto newGame = [&] {
+        delete Gra;
+        Gra = new TGra();
+        Gra->NewGame(3);
+        return level();
+    };
+    SeedEveryGame(4242);
+    SeedRandom(1);
+    const auto first = newGame();
+    for (int t = 0; t < 300; ++t)
+        ProcessTick(); // the generator moves on while the game runs
+    EXPECT_EQ(newGame(), first);
+    SeedRandom(2);
+    EXPECT_EQ(newGame(), first);
+    // Without it a game goes on from the generator as it stands.
+    SeedEveryGame(std::nullopt);
+    SeedRandom(1);
+    const auto seeded1 = newGame();
+    SeedRandom(2);
+    EXPECT_NE(newGame(), seeded1);
+
+    SeedEveryGame(4242);
+    const fs::path path = folder / "seeded.qbr";
+    StartRecordingTo(path.string());
+    EXPECT_EQ(newGame(), first);
+    for (int t = 0; t < 120; ++t)
+        ProcessTick();
+    EndRecording();
+    TReplay replay;
+    ASSERT_EQ(ReadReplayFile(path.string(), replay).Error, TReplayError::None);
+    EXPECT_EQ(replay.Seed, 4242u);
 }
 
 TEST_F(ReplayGameTest, AWiderWindowAtReplayTimeChangesNothing)
