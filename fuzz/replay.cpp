@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const auto& [tick, sum] : replay.Checks)
             if (tick <= 0 || tick > replay.Ticks || tick % ReplayCheckInterval != 0)
                 std::abort();
-    } else if (result.Error != TReplayError::Newer && result.Detail.empty()) {
+    } else if (result.Error != TReplayError::Newer && result.Error != TReplayError::Older && result.Detail.empty()) {
         std::abort();
     }
     return 0;

@@ -8,6 +8,7 @@
 #include "config/config.h"
 #include "flow/game.h"
 #include "flow/sky.h"
+#include "flow/state_hash.h"
 #include "graphics/screen.h"
 #include "menus/menus.h"
 #include "platform/cmdline.h"
@@ -40,6 +41,7 @@ struct TSession {
     bool Headless = false;
     int64_t Tick = 0;
     int64_t DivergedAt = -1;
+    int DivergedGroup = -1; // the first group of state that differed there
     TConfig* OwnConfig = nullptr; // the store the game reads during a replay
     TConfig* UserConfig = nullptr;
 };
@@ -150,16 +152,10 @@ void InstallHooks()
     };
 }
 
-void Hash(uint32_t& h, const void* data, size_t size)
+TReplayHashes StateHashes()
 {
-    const auto* p = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < size; ++i) {
-        h ^= p[i];
-        h *= 16777619u;
-    }
+    return HashWorldState().Groups;
 }
-
-void HashDouble(uint32_t& h, double v) { Hash(h, &v, sizeof v); }
 
 } // namespace
 
@@ -261,6 +257,8 @@ bool ReplayRunning() { return Session().Mode == TMode::Replay; }
 
 int64_t ReplayDivergedAt() { return Session().DivergedAt; }
 
+int ReplayDivergedGroup() { return Session().DivergedGroup; }
+
 bool BeforeWorldTick()
 {
     TSession& s = Session();
@@ -282,40 +280,24 @@ void AfterWorldTick()
     if (s.Mode == TMode::Record && s.Writer.IsOpen() && Gra == s.Game) {
         const int64_t t = s.Writer.Ticks();
         if (t % ReplayCheckInterval == 0)
-            s.Writer.Check(PondChecksum());
+            s.Writer.Check(StateHashes());
         if (t % FlushTicks == 0)
             s.Writer.Flush();
     } else if (s.Mode == TMode::Replay) {
         const int64_t t = ++s.Tick;
         if (s.DivergedAt < 0) {
             const auto it = s.Replay.Checks.find(t);
-            if (it != s.Replay.Checks.end() && it->second != PondChecksum())
-                s.DivergedAt = t;
+            if (it != s.Replay.Checks.end()) {
+                TStateHash recorded;
+                recorded.Groups = it->second;
+                const int group = recorded.FirstDifference(HashWorldState());
+                if (group >= 0) {
+                    s.DivergedAt = t;
+                    s.DivergedGroup = group;
+                }
+            }
         }
     }
-}
-
-uint32_t PondChecksum()
-{
-    uint32_t h = 2166136261u;
-    for (const auto& f : Zaby) {
-        HashDouble(h, f->X);
-        HashDouble(h, f->Y);
-        HashDouble(h, f->VX);
-        HashDouble(h, f->VY);
-    }
-    for (const auto& m : Muchy) {
-        HashDouble(h, m->X);
-        HashDouble(h, m->Y);
-    }
-    for (const auto& p : Liscie)
-        HashDouble(h, p->X);
-    if (Gra) {
-        Hash(h, &Gra->Level, sizeof Gra->Level);
-        for (const TFrogSlot& slot : Gra->Slots)
-            Hash(h, &slot.TotalScore, sizeof slot.TotalScore), Hash(h, &slot.LevelScore, sizeof slot.LevelScore);
-    }
-    return h;
 }
 
 void SetTableOutput(std::function<void(const std::string&)> sink) { tableSink = std::move(sink); }
@@ -330,11 +312,13 @@ int VerifyReplay(const TReplay& replay, const std::string& name)
     while (ReplayRunning())
         ProcessTick();
     const int64_t diverged = ReplayDivergedAt();
+    const int group = ReplayDivergedGroup();
     delete Config;
     Config = nullptr;
     if (diverged >= 0) {
-        std::fprintf(stderr, "qbgame: %s: the game went differently from the recording by tick %lld\n", name.c_str(),
-                     static_cast<long long>(diverged));
+        std::fprintf(stderr, "qbgame: %s: the game went differently from the recording by tick %lld, first in the %s\n",
+                     name.c_str(), static_cast<long long>(diverged),
+                     StateGroupName(static_cast<TStateGroup>(group)));
         return 1;
     }
     return 0;

@@ -30,9 +30,11 @@ void BeginReplay(const TReplay& replay, bool headless);
 // Ends a running replay and shows the title.
 void EndReplay();
 bool ReplayRunning();
-// The first world tick after which the pond differed from the recording's checksum; -1 while
-// none did (a recording without checksums never differs).
+// The first world tick after which the pond differed from the recording's hashes; -1 while
+// none did (a recording without hashes never differs).
 int64_t ReplayDivergedAt();
+// The group of state (a TStateGroup) that differed first at that tick; -1 while none did.
+int ReplayDivergedGroup();
 
 // ProcessTick asks before each world tick: false when the world must not step (the replay has
 // ended). Afterwards it reports the tick done.
@@ -40,9 +42,6 @@ bool BeforeWorldTick();
 void AfterWorldTick();
 // Called at the start of every process tick: notices a recorded game that has gone.
 void WatchRecordedGame();
-
-// A checksum of the pond and the scores (frogs, flies, pads, levels).
-uint32_t PondChecksum();
 
 // Where the result tables' lines go (one call per line, without the line break); tests catch
 // them. Null restores standard output.

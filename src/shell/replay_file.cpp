@@ -172,13 +172,15 @@ bool ReadTicks(TCursor c, TReplay& r, int64_t& lastEvent, bool& anyEvent)
         anyEvent = true;
     }
     const uint64_t checks = c.Var();
-    if (!c.Ok() || checks > c.Left() / 4)
+    if (!c.Ok() || checks > c.Left() / (4 * ReplayHashGroups))
         return false;
     for (uint64_t i = 0; i < checks; ++i) {
         const int64_t at = (static_cast<int64_t>(r.Checks.size()) + 1) * ReplayCheckInterval;
         if (at > end)
             return false;
-        r.Checks[at] = c.U32();
+        TReplayHashes& hashes = r.Checks[at];
+        for (uint32_t& h : hashes)
+            h = c.U32();
     }
     r.Ticks = end;
     return c.Ok() && c.AtEnd();
@@ -210,6 +212,8 @@ TReplayReadResult ParseReplay(const uint8_t* data, size_t size, TReplay& replay)
         return Bad(TReplayError::Newer, "");
     if (replay.FormatVersion == 0)
         return Damaged();
+    if (replay.FormatVersion < ReplayFormatVersion)
+        return Bad(TReplayError::Older, "");
 
     bool header = false;
     int64_t lastEvent = 0;
@@ -267,6 +271,8 @@ std::string ReplayErrorMessage(const std::string& path, const TReplayReadResult&
         return "";
     case TReplayError::Newer:
         return path + " was recorded by a newer version of the game";
+    case TReplayError::Older:
+        return path + " was recorded by an older version of the game";
     case TReplayError::Unreadable:
         return path + " is not a replay of this game (" + result.Detail + ")";
     case TReplayError::NotAReplay:
@@ -327,7 +333,7 @@ void TReplayWriter::Tick(uint16_t actions)
     ++ticks_;
 }
 
-void TReplayWriter::Check(uint32_t checksum) { checks_.push_back(checksum); }
+void TReplayWriter::Check(const TReplayHashes& hashes) { checks_.push_back(hashes); }
 
 void TReplayWriter::Flush()
 {
@@ -338,8 +344,9 @@ void TReplayWriter::Flush()
     PutVar(k, eventCount_);
     k += events_;
     PutVar(k, checks_.size());
-    for (uint32_t v : checks_)
-        PutU32(k, v);
+    for (const TReplayHashes& hashes : checks_)
+        for (uint32_t v : hashes)
+            PutU32(k, v);
     WriteBlock(TickBlock, k);
     std::fflush(file_);
     events_.clear();

@@ -5,16 +5,23 @@
 // checksum, so a file cut off by a crash still replays up to its last whole block.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
-constexpr uint32_t ReplayFormatVersion = 1;
+// 2: the full state's hash per group of state in place of a narrower checksum, and the tick's
+// arithmetic made the same on every machine (older recordings may not play back the same).
+constexpr uint32_t ReplayFormatVersion = 2;
 constexpr int ReplayMaxFrogs = 6;
-// A checksum of the pond is kept after every this many world ticks.
+// The state's hash is kept after every this many world ticks.
 constexpr int64_t ReplayCheckInterval = 60;
+// One hash per group of the pond's state (frogs, flies, pads, particles, ripples, sky, game,
+// generator), so that a replay that drifts can name the group.
+constexpr int ReplayHashGroups = 8;
+using TReplayHashes = std::array<uint32_t, ReplayHashGroups>;
 
 struct TReplayFrog {
     int32_t Control = 0; // as the settings hold it: 0, 1 player 1 or 2; 2, 3, 4 computer easy, medium, hard
@@ -35,8 +42,8 @@ struct TReplay {
     TReplaySettings Settings;
     // Tick -> the action bits from that tick on (bit a: action a is down); tick 0 is always present.
     std::map<int64_t, uint16_t> Actions;
-    // Tick t -> the pond's checksum after t world ticks (t a multiple of ReplayCheckInterval).
-    std::map<int64_t, uint32_t> Checks;
+    // Tick t -> the state's hashes after t world ticks (t a multiple of ReplayCheckInterval).
+    std::map<int64_t, TReplayHashes> Checks;
     int64_t Ticks = 0;     // world ticks recorded
     bool Finished = false; // the recording was closed properly (else it was cut off)
 
@@ -44,7 +51,7 @@ struct TReplay {
     uint16_t ActionsAt(int64_t tick) const;
 };
 
-enum class TReplayError { None, Unreadable, NotAReplay, Newer };
+enum class TReplayError { None, Unreadable, NotAReplay, Newer, Older };
 
 struct TReplayReadResult {
     TReplayError Error = TReplayError::None;
@@ -65,9 +72,9 @@ public:
     // Creates the file and writes the header. False with the reason when the file cannot be made.
     bool Open(const std::string& path, const TReplay& header, std::string& error);
     // One world tick with its action bits; every ReplayCheckInterval ticks the caller adds the
-    // checksum of the pond after the tick.
+    // hashes of the state after the tick.
     void Tick(uint16_t actions);
-    void Check(uint32_t checksum);
+    void Check(const TReplayHashes& hashes);
     // Seals the ticks so far into a block and pushes it to the disk.
     void Flush();
     // Writes the closing block and renames the file; false with the reason when that fails.
@@ -83,7 +90,7 @@ private:
     uint16_t last_ = 0;
     uint64_t eventCount_ = 0;
     std::string events_;
-    std::vector<uint32_t> checks_;
+    std::vector<TReplayHashes> checks_;
 };
 
 // Plain text of the game's Windows-1250 texts in UTF-8 (the copyright sign as U+00A9).

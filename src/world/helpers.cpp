@@ -2,17 +2,18 @@
 
 #include <chrono>
 #include <cmath>
-#include <random>
+
+#include "world/random_engine.h"
 
 namespace {
 constexpr double RadToDeg = 180.0 / 3.14159265358979323846;
+} // namespace
 
-std::mt19937_64& Generator()
+TRandomEngine& RandomEngine()
 {
-    static std::mt19937_64 generator(0x5eed5eedULL);
+    static TRandomEngine generator(0x5eed5eedULL);
     return generator;
 }
-} // namespace
 
 double SafeSqrt(double x)
 {
@@ -90,18 +91,18 @@ int RandomInt(int n)
     if (n <= 1)
         return 0;
     // The high 32 bits scaled to 0..n-1.
-    const uint64_t high = Generator()() >> 32;
+    const uint64_t high = RandomEngine()() >> 32;
     return static_cast<int>((high * static_cast<uint64_t>(n)) >> 32);
 }
 
 double RandomFloat()
 {
-    return static_cast<double>(Generator()() >> 11) * (1.0 / 9007199254740992.0);
+    return static_cast<double>(RandomEngine()() >> 11) * (1.0 / 9007199254740992.0);
 }
 
 void SeedRandom(uint64_t seed)
 {
-    Generator().seed(seed);
+    RandomEngine().seed(seed);
 }
 
 uint64_t ClockSeed()

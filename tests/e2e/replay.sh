@@ -163,10 +163,13 @@ byte=$(od -An -tu1 -j $((size / 2)) -N1 "$rec" | tr -d ' ')
 printf "\\x$(printf %02x $((byte ^ 0x40)))" | dd of="$WORK/corrupted.qbr" bs=1 seek=$((size / 2)) conv=notrunc status=none
 cp "$rec" "$WORK/newer.qbr"
 printf '\x09' | dd of="$WORK/newer.qbr" bs=1 seek=8 conv=notrunc status=none
+cp "$rec" "$WORK/older.qbr"
+printf '\x01' | dd of="$WORK/older.qbr" bs=1 seek=8 conv=notrunc status=none
 printf 'not a game\n' >"$WORK/text.qbr"
 bad missing.qbr "is not a replay of this game"
 bad truncated.qbr "is not a replay of this game"
 bad corrupted.qbr "is not a replay of this game"
 bad newer.qbr "was recorded by a newer version"
+bad older.qbr "was recorded by an older version of the game"
 bad text.qbr "is not a replay of this game"
 log "bad files: messages, status 1, settings untouched"

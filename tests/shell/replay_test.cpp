@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -14,7 +15,9 @@
 
 #include "config/config.h"
 #include "flow/game.h"
+#include "flow/ripples.h"
 #include "flow/sky.h"
+#include "flow/state_hash.h"
 #include "graphics/screen.h"
 #include "platform/keyboard.h"
 #include "shell/shell.h"
@@ -50,6 +53,15 @@ TReplay SampleHeader()
     return r;
 }
 
+// The hashes the sample keeps after tick t + 1: a different value in every group.
+TReplayHashes SampleHashes(int t)
+{
+    TReplayHashes h{};
+    for (int g = 0; g < ReplayHashGroups; ++g)
+        h[g] = static_cast<uint32_t>(t * 7919 + g * 104729);
+    return h;
+}
+
 class ReplayFileTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -70,7 +82,7 @@ protected:
         for (int t = 0; t < 1000; ++t) {
             w.Tick(t < 3 ? 0x10 : t < 500 ? 0x001 : t < 900 ? 0x3E0 : 0);
             if ((t + 1) % ReplayCheckInterval == 0)
-                w.Check(static_cast<uint32_t>(t * 7919));
+                w.Check(SampleHashes(t));
             if ((t + 1) % 400 == 0)
                 w.Flush();
         }
@@ -104,8 +116,8 @@ TEST_F(ReplayFileTest, WhatIsWrittenReadsBackTheSame)
     for (const auto& [tick, bits] : expected)
         EXPECT_EQ(r.ActionsAt(tick), bits) << tick;
     ASSERT_EQ(r.Checks.size(), 16u);
-    EXPECT_EQ(r.Checks.at(60), 59u * 7919);
-    EXPECT_EQ(r.Checks.at(960), 959u * 7919);
+    EXPECT_EQ(r.Checks.at(60), SampleHashes(59));
+    EXPECT_EQ(r.Checks.at(960), SampleHashes(959));
 }
 
 TEST_F(ReplayFileTest, ACrashLeavesAPartFileThatPlaysUpToItsLastBlock)
@@ -153,6 +165,9 @@ TEST_F(ReplayFileTest, BadFilesSayWhatIsWrongWithTheirName)
     std::vector<uint8_t> newer = good;
     newer[8] = ReplayFormatVersion + 1;
     cases.push_back({"newer", newer, TReplayError::Newer, "was recorded by a newer version"});
+    std::vector<uint8_t> older = good;
+    older[8] = ReplayFormatVersion - 1;
+    cases.push_back({"older", older, TReplayError::Older, "was recorded by an older version of the game"});
     std::vector<uint8_t> trailing = good;
     trailing.push_back(0);
     cases.push_back({"trailing", trailing, TReplayError::NotAReplay, "is not a replay"});
@@ -399,6 +414,63 @@ TEST_F(ReplayGameTest, AWiderWindowAtReplayTimeChangesNothing)
     EXPECT_EQ(played, recorded);
     EXPECT_EQ(ReplayDivergedAt(), -1);
     EXPECT_EQ(ScreenWidth, 640); // headless: back to the 800 x 600 client
+}
+
+// A recording of 1200 ticks of two frogs, its player steered by the scripted keys.
+TEST_F(ReplayGameTest, ADriftIsToldByItsFirstTickAndGroup)
+{
+    Config->SetInteger("Game", "NumberOfFrogs", 2);
+    Config->SetInteger("Game", "Frog2_control", 4);
+    const fs::path path = folder / "drift.qbr";
+    StartRecordingTo(path.string());
+    Gra = new TGra();
+    Gra->NewGame(2);
+    for (int64_t t = 1; t <= 1200; ++t) {
+        ScriptedKeys(t);
+        ProcessTick();
+    }
+    recordedTicks = 1200;
+    EndRecording();
+    delete Gra;
+    Gra = nullptr;
+    TReplay replay;
+    ASSERT_EQ(ReadReplayFile(path.string(), replay).Error, TReplayError::None);
+    ASSERT_EQ(replay.Checks.size(), 20u);
+
+    // A change behind the game's back after 130 ticks shows at the mark of tick 180, in its group.
+    struct Case {
+        const char* What;
+        TStateGroup Group;
+        std::function<void()> Change;
+    };
+    const Case cases[] = {
+        {"a ripple", TStateGroup::Ripples, [] { Ripples.push_back(std::make_unique<TRipple>(50, 80, 3, 1.0)); }},
+        {"the sky's time", TStateGroup::Sky, [] { Niebo->Time += 1; }},
+        {"a score", TStateGroup::Game, [] { Gra->Slots[1].LevelScore += 1; }},
+        {"a frog's blink", TStateGroup::Frogs, [] { Zaby[0]->BlinkTicks += 1000; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        BeginReplay(replay, true);
+        for (int64_t t = 0; ReplayRunning(); ++t) {
+            ProcessTick();
+            if (t == 129 && ReplayRunning())
+                c.Change();
+        }
+        EXPECT_EQ(ReplayDivergedAt(), 180);
+        EXPECT_EQ(ReplayDivergedGroup(), static_cast<int>(c.Group));
+    }
+
+    // --verify says it in words; the same file untouched verifies.
+    TConfig* own = Config;
+    EXPECT_EQ(VerifyReplay(replay, "drift.qbr"), 0);
+    TReplay tampered = replay;
+    tampered.Checks.at(240)[static_cast<int>(TStateGroup::Pads)] ^= 1;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(VerifyReplay(tampered, "drift.qbr"), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "qbgame: drift.qbr: the game went differently from the recording by tick 240, first in the pads\n");
+    Config = own;
 }
 
 } // namespace
