@@ -4,6 +4,7 @@
 
 #include "flow/ripples.h"
 #include "graphics/draw.h"
+#include "world/detmath.h"
 #include "world/helpers.h"
 
 std::vector<std::unique_ptr<TParticle>> Particles;
@@ -46,7 +47,7 @@ std::unique_ptr<TParticle> TParticle::CreatePolar(uint8_t kind, double x, double
                                                   double size)
 {
     const double a = angle * DegToRad;
-    return std::make_unique<TParticle>(kind, x, y, std::sin(a) * v, std::cos(a) * v, size);
+    return std::make_unique<TParticle>(kind, x, y, detmath::Sin(a) * v, detmath::Cos(a) * v, size);
 }
 
 void TParticle::Update()

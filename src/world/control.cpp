@@ -5,6 +5,7 @@
 #include "flow/game.h"
 #include "platform/gamepads.h"
 #include "platform/keyboard.h"
+#include "world/detmath.h"
 #include "world/flies.h"
 #include "world/frogs.h"
 #include "world/helpers.h"
@@ -126,7 +127,7 @@ void ComputerJump(TZaba& frog)
         return;
     }
     // Below 1 unit of height the logarithm is negative (minus infinity at 0): a small hop.
-    double power = 1.8 * std::log(b);
+    double power = 1.8 * detmath::Log(b);
     if (slot.AILevel == 0)
         power *= 1 + (RandomFloat() - 0.5) * 0.2;
     frog.Jump(power);

@@ -11,6 +11,7 @@
 #include "graphics/draw.h"
 #include "graphics/screen.h"
 #include "world/control.h"
+#include "world/detmath.h"
 #include "world/flies.h"
 #include "world/helpers.h"
 #include "world/pads.h"
@@ -152,8 +153,8 @@ void TZaba::UpdateLegs()
                 b.StartY = bones[i - 1].EndY;
             }
             double a = b.Angle * DegToRad;
-            b.EndX = b.StartX - std::sin(a) * b.Length * Facing;
-            b.EndY = b.StartY + std::cos(a) * b.Length;
+            b.EndX = b.StartX - detmath::Sin(a) * b.Length * Facing;
+            b.EndY = b.StartY + detmath::Cos(a) * b.Length;
 
             double target;
             int weight;
@@ -178,8 +179,8 @@ void TZaba::UpdateLegs()
             b.Angle = Blend(weight, b.Angle, target);
 
             a = b.Angle * DegToRad;
-            const double s = std::sin(a);
-            const double c = std::cos(a);
+            const double s = detmath::Sin(a);
+            const double c = detmath::Cos(a);
             b.EndX = b.StartX - s * b.Length * Facing;
             b.EndY = b.StartY + c * b.Length;
             b.DrawX1 = b.StartX + s * 2 * Facing;
@@ -223,8 +224,8 @@ void TZaba::CollideFrogs()
         double s = (SafeSqrt(VX * VX + VY * VY) + SafeSqrt(o.VX * o.VX + o.VY * o.VY)) / 2;
         if (std::fabs(s) < 0.1)
             s = 0.1;
-        const double sb = std::sin(b);
-        const double cb = std::cos(b);
+        const double sb = detmath::Sin(b);
+        const double cb = detmath::Cos(b);
 
         VX = Clamp10(sb * s + 0.3 * VX);
         VY = Clamp10(0.3 * VY - cb * s);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "world/detmath.h"
 #include "world/random_engine.h"
 
 namespace {
@@ -34,9 +35,9 @@ double Distance(double x1, double y1, double x2, double y2)
 double Bearing(double dx, double dy)
 {
     if (dx > 0)
-        return std::atan(dy / dx) * RadToDeg + 90.0;
+        return detmath::Atan(dy / dx) * RadToDeg + 90.0;
     if (dx < 0)
-        return std::atan(dy / dx) * RadToDeg + 270.0;
+        return detmath::Atan(dy / dx) * RadToDeg + 270.0;
     return dy > 0 ? 180.0 : 0.0;
 }
 

@@ -8,6 +8,7 @@
 #include "flow/game.h"
 #include "flow/particles.h"
 #include "graphics/draw.h"
+#include "world/detmath.h"
 #include "world/flies.h"
 #include "world/frogs.h"
 #include "world/helpers.h"
@@ -90,8 +91,8 @@ void TZaba::UpdateTongue()
                 b = std::clamp(b, 225.0, 315.0);
             }
             if (!behind) {
-                s.VX = -TipSpeed * std::sin(b * DegToRad);
-                s.VY = TipSpeed * std::cos(b * DegToRad);
+                s.VX = -TipSpeed * detmath::Sin(b * DegToRad);
+                s.VY = TipSpeed * detmath::Cos(b * DegToRad);
             }
         }
 
@@ -145,8 +146,8 @@ void TZaba::UpdateTongue()
             s.Width = std::clamp(w, 0.3, 1.5);
             if (d > LinkLength) {
                 const double b = Bearing(s.X - n.X, s.Y - n.Y) * DegToRad;
-                s.X = n.X + LinkLength * std::sin(b);
-                s.Y = n.Y - LinkLength * std::cos(b);
+                s.X = n.X + LinkLength * detmath::Sin(b);
+                s.Y = n.Y - LinkLength * detmath::Cos(b);
                 const TTongueSegment& tip = Tongue[0];
                 if (SafeSqrt(tip.VX * tip.VX + tip.VY * tip.VY) < 0.3) {
                     s.VX = n.VX * Drag + s.VX * Keep;
