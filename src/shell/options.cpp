@@ -18,6 +18,7 @@ const std::vector<TCommandOption>& GameOptionTable()
         t.push_back({"record", "FILE", "record the game started from the title into FILE"});
         t.push_back({"replay", "FILE", "play back the game recorded in FILE"});
         t.push_back({"verify", "", "with --replay: run the recording without window, sound or pacing"});
+        t.push_back({"keys", "SCRIPT", "with --record: play headless, pressing the keys SCRIPT lists (test recordings)"});
         return t;
     }();
     return table;
@@ -84,6 +85,10 @@ std::optional<int> ReadGameOptions(int argc, const char* const* argv, TGameOptio
         return fail("options '--record' and '--replay' exclude each other");
     if (line.Has("verify") && !line.Has("replay"))
         return fail("option '--verify' needs '--replay FILE'");
+    if (line.Has("keys") && !line.Has("record"))
+        return fail("option '--keys' needs '--record FILE'");
+    if (line.Has("keys"))
+        options.Keys = absolute(line.Value("keys"));
     if (line.Has("record")) {
         options.Record = absolute(line.Value("record"));
         const std::filesystem::path folder = std::filesystem::path(options.Record).parent_path();

@@ -16,6 +16,7 @@ struct TGameOptions : TStartOptions {
     std::string Replay;   // --replay FILE, absolute; empty when not replaying
     std::string ReplayAsGiven; // the replay's name as the command line gave it, for messages
     bool Verify = false;  // --verify: the replay runs headless
+    std::string Keys;     // --keys SCRIPT (with --record), absolute: a scripted game, headless
     // Tests only, from the environment (see ReadTestEnvironment); never on the command line.
     int TickSpeed = 1;          // QB_TICK_SPEED: the tick loop runs this many times faster
     std::optional<uint64_t> Seed; // QB_SEED: every game started is seeded with it

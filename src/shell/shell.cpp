@@ -15,6 +15,7 @@
 #include "graphics/screen.h"
 #include "graphics/textures.h"
 #include "menus/menus.h"
+#include "shell/keyscript.h"
 #include "shell/options.h"
 #include "shell/replay.h"
 #include "platform/app.h"
@@ -401,6 +402,20 @@ int RunQbgame()
         }
         if (GameOptions.Verify)
             return VerifyReplay(replay, GameOptions.ReplayAsGiven);
+    }
+    if (!GameOptions.Keys.empty()) {
+        TKeyScript script;
+        std::string error;
+        if (!LoadKeyScript(GameOptions.Keys, script, error)) {
+            std::fprintf(stderr, "qbgame: %s: %s\n", GameOptions.Keys.c_str(), error.c_str());
+            return 1;
+        }
+        Config = NewSettingsStore(GameOptions);
+        Config->Load();
+        const int code = RunKeyScript(script, GameOptions.Record);
+        delete Config;
+        Config = nullptr;
+        return code;
     }
     // Without a display there is nothing to play on: say so before touching the settings file.
     std::string why;
