@@ -1,3 +1,16 @@
+// The frame, and the two pictures it keeps from one frame to the next while batching:
+// - the still layers, sky and background as drawn, copied back pixel for pixel while nothing
+//   moves on them (no ripple in view): the title, the menus, a level at night;
+// - the background's texels as texturing alone makes them, drawn back one per pixel and tinted
+//   and blended there, which spares filtering the picture again in a level, whose sky changes
+//   every tick: they leave the sky's colours out of their key.
+// One key covers both (frame size, screen width and left edge, pictures loaded, background,
+// sky colours), and one rule renews them: a picture is kept only after the frame has drawn it
+// the same two frames in a row, so a scene that changes every frame never pays for a copy.
+// The copy is made inside GL, except on a software renderer, where reading the frame back
+// through the CPU measured faster; the texels need their alpha on the CPU, so only a software
+// renderer keeps them. A frame larger than the driver's largest texture, or a driver without
+// textures of any size, keeps nothing and draws every layer.
 #include "graphics/frame.h"
 
 #include <GL/gl.h>
@@ -5,6 +18,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "graphics/draw.h"
@@ -70,63 +85,147 @@ bool PictureRows(int slot, double bottom, double top, int& y0, int& y1)
 }
 bool SameColor(const TColor4& a, const TColor4& b) { return a.R == b.R && a.G == b.G && a.B == b.B && a.A == b.A; }
 
-bool SameSky(const TSkyView& a, const TSkyView& b)
+// Everything a kept picture shows depends on: one key for both, so that neither can be kept
+// past a change of any part of it.
+struct TKeptKey {
+    int FrameWidth = 0, FrameHeight = 0;
+    int32_t ScreenWidth = 0;
+    double PlayLeft = 0;
+    unsigned Pictures = 0; // TexturesLoaded
+    int Background = -1;
+    TColor4 Zenith, Horizon, Tint;
+
+    // The background's texels are made before any tint: the key without the sky's colours.
+    TKeptKey Untinted() const
+    {
+        TKeptKey k = *this;
+        k.Zenith = k.Horizon = k.Tint = TColor4{};
+        return k;
+    }
+};
+
+bool operator==(const TKeptKey& a, const TKeptKey& b)
 {
-    return SameColor(a.Zenith, b.Zenith) && SameColor(a.Horizon, b.Horizon) && SameColor(a.Tint, b.Tint) &&
-           a.Background == b.Background;
+    return a.FrameWidth == b.FrameWidth && a.FrameHeight == b.FrameHeight && a.ScreenWidth == b.ScreenWidth &&
+           a.PlayLeft == b.PlayLeft && a.Pictures == b.Pictures && a.Background == b.Background &&
+           SameColor(a.Zenith, b.Zenith) && SameColor(a.Horizon, b.Horizon) && SameColor(a.Tint, b.Tint);
 }
 
-// The still part of the picture, sky and background, as the last frame drew it: while they
-// show the same (the title and the menus stand still, no ripple on the water) it is copied
-// back pixel for pixel instead of being drawn again.
-struct TStillLayers {
+// Called after BeginFrame, which sets the screen's width for this frame.
+TKeptKey KeyOf(const TSkyView& sky)
+{
+    return {frameWidth, frameHeight, ScreenWidth, PlayLeft, TexturesLoaded, sky.Background, sky.Zenith, sky.Horizon,
+            sky.Tint};
+}
+
+// A frame-sized texture and the key of what it holds.
+struct TKeptPicture {
     GLuint Texture = 0;
+    int Width = 0, Height = 0; // the texture's size
     bool Valid = false;
-    int Width = 0, Height = 0;
-    TSkyView Sky;
-    unsigned Pictures = 0; // TexturesLoaded when kept
-} still;
+    TKeptKey Key;
+
+    bool Holds(const TKeptKey& key) const { return Valid && Key == key; }
+};
+
+// Pixel rectangles that hold every texel with some alpha: only they can change the frame.
+struct TRect {
+    int X0, Y0, X1, Y1;
+};
+
+// What the frame keeps, and what it knows of the driver; both belong to one GL context.
+struct TKept {
+    TKeptPicture Still;  // sky and background as drawn
+    TKeptPicture Texels; // the background picture alone, untinted, rows Y0..Y1 of the frame
+    int Y0 = 0, Y1 = 0;
+    std::vector<TRect> Spans;
+    TKeptKey Last; // what the last frame drew
+    bool LastDrawn = false;
+    bool DriverKnown = false;
+    bool Software = false;  // a renderer on the CPU
+    int LargestTexture = 0; // GL_MAX_TEXTURE_SIZE
+    bool AnySize = false;   // textures need not be powers of two
+} kept;
+
+TKeptCopy forcedCopy = TKeptCopy::ByRenderer;
+int forcedLargest = 0;
+bool forcedPowersOfTwo = false;
+TFrameTransfers transfers;
+
+bool Contains(const char* text, const char* part) { return text && std::strstr(text, part); }
+
+void LearnDriver()
+{
+    if (kept.DriverKnown)
+        return;
+    kept.DriverKnown = true;
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    kept.Software = Contains(renderer, "llvmpipe") || Contains(renderer, "softpipe") ||
+                    Contains(renderer, "Software Rasterizer") || Contains(renderer, "swrast");
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    kept.LargestTexture = largest;
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    kept.AnySize = (version && std::atoi(version) >= 2) || Contains(extensions, "GL_ARB_texture_non_power_of_two");
+}
+
+// Whether this frame may keep pictures at all: batched, and the frame fits one texture.
+bool KeepingAllowed()
+{
+    if (!BatchedDrawing())
+        return false;
+    LearnDriver();
+    const int largest = forcedLargest > 0 ? std::min(forcedLargest, kept.LargestTexture) : kept.LargestTexture;
+    return kept.AnySize && !forcedPowersOfTwo && frameWidth <= largest && frameHeight <= largest;
+}
+
+bool ReadBack()
+{
+    if (forcedCopy != TKeptCopy::ByRenderer)
+        return forcedCopy == TKeptCopy::ReadBack;
+    LearnDriver();
+    return kept.Software;
+}
 
 // A w x h texture that gives each pixel its own texel back (read nearest), bound; made again
-// when the size it was made for (width x height) changes.
-void BindKeptTexture(GLuint& name, int& width, int& height, int w, int h)
+// when its size changes.
+void BindKeptTexture(TKeptPicture& picture, int w, int h)
 {
-    if (name == 0)
-        glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
-    if (width == w && height == h)
+    if (picture.Texture == 0)
+        glGenTextures(1, &picture.Texture);
+    glBindTexture(GL_TEXTURE_2D, picture.Texture);
+    if (picture.Width == w && picture.Height == h)
         return;
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
-    width = w;
-    height = h;
+    picture.Width = w;
+    picture.Height = h;
 }
 
-bool StillLayersKept(const TSkyView& sky)
-{
-    return still.Valid && still.Width == frameWidth && still.Height == frameHeight && SameSky(still.Sky, sky) &&
-           still.Pictures == TexturesLoaded;
-}
-
-void KeepStillLayers(const TSkyView& sky)
+void KeepStillLayers(const TKeptKey& key)
 {
     BeginDirectGL();
-    BindKeptTexture(still.Texture, still.Width, still.Height, frameWidth, frameHeight);
-    {
-        // Read back and loaded: the same bytes as a copy inside GL, which on a software
-        // renderer costs three times as much the first time (the title's first frame).
+    BindKeptTexture(kept.Still, frameWidth, frameHeight);
+    if (ReadBack()) {
+        // On a software renderer a read-back and a load cost less than a copy inside GL,
+        // which makes the texture's own layout first.
         std::vector<unsigned char> px(static_cast<size_t>(frameWidth) * frameHeight * 4);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, frameWidth, frameHeight, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, frameWidth, frameHeight, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        ++transfers.ReadBacks;
+        ++transfers.Uploads;
+    } else {
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, frameWidth, frameHeight);
+        ++transfers.Copies;
     }
-    still.Sky = sky;
-    still.Pictures = TexturesLoaded;
-    still.Valid = true;
+    kept.Still.Key = key;
+    kept.Still.Valid = true;
     EndDirectGL();
 }
 
@@ -137,7 +236,7 @@ void DrawStillLayers(const TSkyView& sky)
     BeginDirectGL();
     glDisable(GL_BLEND);
     glDisable(GL_LIGHTING);
-    glBindTexture(GL_TEXTURE_2D, still.Texture);
+    glBindTexture(GL_TEXTURE_2D, kept.Still.Texture);
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     glBegin(GL_QUADS);
@@ -157,34 +256,11 @@ void DrawStillLayers(const TSkyView& sky)
     EndDirectGL();
 }
 
-// The background picture as texturing alone makes it, unlit, untinted and unblended, kept for
-// the batched path. Its filtered texels change only with the picture, the frame's size and the
-// play area, so each frame draws them back one texel per pixel and tints and blends them there:
-// the same colours reach the blending as when the picture itself is drawn, without filtering it
-// again. The texels are drawn in the frame itself, so that they fall exactly as the picture
-// does, their colour once and their alpha once (the frame keeps no alpha), and read back.
-struct TBackgroundCache {
-    GLuint Texture = 0; // rows Y0..Y1 of the frame
-    int Width = 0, Height = 0;
-    bool Valid = false;
-    int Frame[2] = {0, 0};
-    int Slot = -1;
-    unsigned Pictures = 0;
-    double Left = 0, Right = 0, Top = 0, Bottom = 0;
-    int Y0 = 0, Y1 = 0;
-    // Pixel rectangles that hold every texel with some alpha: only they can change the frame.
-    struct TRect {
-        int X0, Y0, X1, Y1;
-    };
-    std::vector<TRect> Spans;
-} backgroundCache;
-
 // Rectangles, in blocks of Block x Block pixels, over every pixel of `rgba` (rows y0..y1 of the
 // frame) whose alpha is not 0; neighbouring blocks of a band are joined.
 constexpr int Block = 8;
 
-void FindSpans(const std::vector<unsigned char>& rgba, int width, int y0, int y1,
-               std::vector<TBackgroundCache::TRect>& spans)
+void FindSpans(const std::vector<unsigned char>& rgba, int width, int y0, int y1, std::vector<TRect>& spans)
 {
     spans.clear();
     const int columns = (width + Block - 1) / Block;
@@ -241,21 +317,17 @@ void BackgroundQuad()
     glEnd();
 }
 
-bool BackgroundCached(int slot, int y0, int y1)
-{
-    const TBackgroundCache& c = backgroundCache;
-    return c.Valid && c.Frame[0] == frameWidth && c.Frame[1] == frameHeight && c.Slot == slot &&
-           c.Pictures == TexturesLoaded && c.Left == PlayLeft && c.Right == PlayRight && c.Top == ScreenHeight &&
-           c.Bottom == BackgroundBottom() && c.Y0 == y0 && c.Y1 == y1;
-}
-
-// Draws the picture alone over cleared rows of the frame and keeps what it made, when what is
-// kept no longer fits. Called before the sky, which with the side bars covers every pixel
-// drawn here.
-void CacheBackground(int slot)
+// The background's texels as texturing alone makes them, unlit, untinted and unblended: drawn
+// back one texel per pixel, tinted and blended there, they bring the same colours to the
+// blending as the picture itself, without filtering it again. They are drawn in the frame
+// itself, so that they fall exactly as the picture does, their colour once and their alpha
+// once (the frame keeps no alpha), and read back: the alpha shows where the picture can change
+// the frame at all. Called before the sky, which with the side bars covers every pixel drawn
+// here.
+void KeepBackgroundTexels(const TKeptKey& key)
 {
     int y0 = 0, y1 = 0;
-    if (!BatchedDrawing() || !BackgroundRows(slot, y0, y1) || BackgroundCached(slot, y0, y1))
+    if (!BackgroundRows(key.Background, y0, y1))
         return;
     BeginDirectGL();
     const int rows = y1 - y0;
@@ -270,7 +342,7 @@ void CacheBackground(int slot)
     glDisable(GL_LIGHTING);
     glColor4f(1, 1, 1, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    BindTexture(slot);
+    BindTexture(key.Background);
     for (int pass = 0; pass < 2; ++pass) {
         if (pass == 1) {
             // The alpha, in the colour channels.
@@ -288,40 +360,48 @@ void CacheBackground(int slot)
             glReadPixels(0, y0, frameWidth, rows, GL_RGBA, GL_UNSIGNED_BYTE, color.data());
         else
             glReadPixels(0, y0, frameWidth, rows, GL_RED, GL_UNSIGNED_BYTE, alpha.data());
+        ++transfers.ReadBacks;
     }
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     for (size_t i = 0; i < alpha.size(); ++i)
         color[i * 4 + 3] = alpha[i];
-    TBackgroundCache& c = backgroundCache;
-    FindSpans(color, frameWidth, y0, y1, c.Spans);
+    FindSpans(color, frameWidth, y0, y1, kept.Spans);
 
-    BindKeptTexture(c.Texture, c.Width, c.Height, frameWidth, rows);
+    BindKeptTexture(kept.Texels, frameWidth, rows);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, frameWidth, rows, GL_RGBA, GL_UNSIGNED_BYTE, color.data());
+    ++transfers.Uploads;
     UnbindTexture();
     glClearColor(clear[0], clear[1], clear[2], clear[3]);
     glDisable(GL_SCISSOR_TEST);
     glEnable(GL_LIGHTING);
-    c.Frame[0] = frameWidth;
-    c.Frame[1] = frameHeight;
-    c.Slot = slot;
-    c.Pictures = TexturesLoaded;
-    c.Left = PlayLeft;
-    c.Right = PlayRight;
-    c.Top = ScreenHeight;
-    c.Bottom = BackgroundBottom();
-    c.Y0 = y0;
-    c.Y1 = y1;
-    c.Valid = true;
+    kept.Y0 = y0;
+    kept.Y1 = y1;
+    kept.Texels.Key = key.Untinted();
+    kept.Texels.Valid = true;
     EndDirectGL();
 }
 } // namespace
 
+void ForceKeptCopy(TKeptCopy how)
+{
+    forcedCopy = how;
+    kept.Still.Valid = kept.Texels.Valid = false;
+}
+
+void LimitKeptTextures(int largest, bool powersOfTwoOnly)
+{
+    forcedLargest = largest;
+    forcedPowersOfTwo = powersOfTwoOnly;
+    kept.Still.Valid = kept.Texels.Valid = false;
+}
+
+TFrameTransfers FrameTransfers() { return transfers; }
+
 void InitGL(int clientWidth, int clientHeight)
 {
     // A new context: whatever was kept belonged to the last one.
-    still = TStillLayers{};
-    backgroundCache = TBackgroundCache{};
+    kept = TKept{};
     glClearColor(0, 0, 0, 0);
     glClearDepth(1.0);
     glEnable(GL_DEPTH_TEST);
@@ -357,13 +437,22 @@ void DrawScene()
     BeginFrame();
     BeginBatch();
     const TSkyView sky = Sky();
-    const bool stillLayers = BatchedDrawing() && (!FrameHooks.DrawRipples || (FrameHooks.AnyRipples && !FrameHooks.AnyRipples()));
-    if (stillLayers && StillLayersKept(sky)) {
+    const TKeptKey key = KeyOf(sky);
+    // The rule for both kept pictures: made again only once the frame has drawn them the same
+    // twice in a row, so that a sky changing every tick costs nothing.
+    const bool standing = kept.LastDrawn && kept.Last == key;
+    const bool pictureStanding = kept.LastDrawn && kept.Last.Untinted() == key.Untinted();
+    kept.Last = key;
+    kept.LastDrawn = true;
+    const bool keeping = KeepingAllowed();
+    const bool still = keeping && (!FrameHooks.DrawRipples || (FrameHooks.AnyRipples && !FrameHooks.AnyRipples()));
+    if (still && kept.Still.Holds(key)) {
         DrawStillLayers(sky);
     } else {
-        // While the still layers are kept the picture is not drawn again: nothing to keep.
-        if (!stillLayers)
-            CacheBackground(sky.Background);
+        const bool keepStill = still && standing;
+        // The texels need a read-back; they are not needed where the still layers are kept.
+        if (keeping && !keepStill && pictureStanding && ReadBack() && !kept.Texels.Holds(key.Untinted()))
+            KeepBackgroundTexels(key);
         DrawSky();
 
         PushMatrix();
@@ -373,8 +462,8 @@ void DrawScene()
         PopMatrix();
 
         DrawBackground();
-        if (stillLayers)
-            KeepStillLayers(sky);
+        if (keepStill)
+            KeepStillLayers(key);
     }
 
     PushMatrix();
@@ -467,16 +556,16 @@ void DrawBackground()
     Color(sky.Tint);
     glEnable(GL_BLEND);
     int y0 = 0, y1 = 0;
-    if (BatchedDrawing() && BackgroundRows(sky.Background, y0, y1) && BackgroundCached(sky.Background, y0, y1)) {
+    if (KeepingAllowed() && kept.Texels.Holds(KeyOf(sky).Untinted())) {
         // The kept texels, one per pixel, where they have some alpha: elsewhere blending would
         // leave the frame as it is.
-        glBindTexture(GL_TEXTURE_2D, backgroundCache.Texture);
+        glBindTexture(GL_TEXTURE_2D, kept.Texels.Texture);
         glEnable(GL_TEXTURE_2D);
         const double sx = static_cast<double>(ScreenWidth) / frameWidth, sy = static_cast<double>(ScreenHeight) / frameHeight;
-        const double tx = 1.0 / backgroundCache.Width, ty = 1.0 / backgroundCache.Height;
-        const int ty0 = backgroundCache.Y0;
+        const double tx = 1.0 / kept.Texels.Width, ty = 1.0 / kept.Texels.Height;
+        const int ty0 = kept.Y0;
         glBegin(GL_QUADS);
-        for (const TBackgroundCache::TRect& r : backgroundCache.Spans) {
+        for (const TRect& r : kept.Spans) {
             glTexCoord2d(r.X0 * tx, (r.Y0 - ty0) * ty);
             glVertex2d(r.X0 * sx, r.Y0 * sy);
             glTexCoord2d(r.X1 * tx, (r.Y0 - ty0) * ty);

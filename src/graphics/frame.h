@@ -65,6 +65,20 @@ void DrawHUD();
 void DrawPointer();
 void DrawSideBars();
 
+// How a kept layer reaches its texture: chosen from the renderer's name (read back through the
+// CPU on a software renderer, copied inside GL elsewhere), or forced either way for tests.
+enum class TKeptCopy { ByRenderer, ReadBack, InsideGL };
+void ForceKeptCopy(TKeptCopy how);
+// For tests: a largest texture below the driver's own (0: the driver's), and a driver that
+// wants textures of powers of two; a frame that does not fit keeps nothing.
+void LimitKeptTextures(int largest, bool powersOfTwoOnly);
+// What keeping the layers has cost so far: frames (or rows of one) read back through the CPU,
+// loaded into a texture, and copied inside GL.
+struct TFrameTransfers {
+    unsigned long ReadBacks = 0, Uploads = 0, Copies = 0;
+};
+TFrameTransfers FrameTransfers();
+
 // Fixed GL defaults for a new context (clear colour black, depth test LEQUAL, smooth shading),
 // then SetProjection(w, h).
 void InitGL(int clientWidth, int clientHeight);

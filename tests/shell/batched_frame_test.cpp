@@ -1,7 +1,9 @@
 // Batched drawing must not change a single pixel: whole scenes of the game (title, frogs
-// settings, a level of each season in its weather, the in-game menu, a result table) are drawn
-// through the batched path and one quad at a time in the same run, at two window sizes, and
-// the pictures compared byte for byte. Drawn for real (Xvfb, or SDL's offscreen driver).
+// settings, a level of each season in its weather, a calm level, the in-game menu, a result
+// table) are drawn through the batched path and one quad at a time in the same run, at two
+// window sizes, and the pictures compared byte for byte; the batched frames keep their still
+// layers each way the frame can copy them, and draw from what they kept. Drawn for real (Xvfb,
+// or SDL's offscreen driver).
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -62,6 +64,9 @@ protected:
     void TearDown() override
     {
         SetBatchedDrawing(true);
+        ForceKeptCopy(TKeptCopy::ByRenderer);
+        LimitKeptTextures(0, false);
+        HoldScreenWidth(0);
         game_.Close();
         delete Config;
         Config = nullptr;
@@ -91,13 +96,15 @@ protected:
     }
 
     // The scene as it stands, both ways, at every size.
-    void ExpectSamePictures(const std::string& scene)
+    void ExpectSamePictures(const std::string& scene, const std::vector<TSize>& sizes = {std::begin(Sizes), std::end(Sizes)})
     {
-        for (const TSize& s : Sizes) {
-            // Batched first, then one at a time, then batched again: the order the paths run
-            // in must not matter either.
+        for (const TSize& s : sizes) {
+            // Batched first, then one at a time, then batched twice: the order the paths run
+            // in must not matter, and the second frame of the same picture keeps its still
+            // layers, which the third draws from.
             const auto first = Render(s.W, s.H, true);
             const auto single = Render(s.W, s.H, false);
+            const auto keeping = Render(s.W, s.H, true);
             const auto batched = Render(s.W, s.H, true);
             const std::string where = scene + " at " + std::to_string(s.W) + "x" + std::to_string(s.H);
 
@@ -106,7 +113,7 @@ protected:
                 colours.insert(single[i] << 16 | single[i + 1] << 8 | single[i + 2]);
             EXPECT_GT(colours.size(), 50u) << where << ": hardly anything drawn";
 
-            for (const auto* picture : {&first, &batched}) {
+            for (const auto* picture : {&first, &keeping, &batched}) {
                 size_t wrong = 0, at = 0;
                 for (size_t i = 0; i < single.size(); i += 4) {
                     if (single[i] != (*picture)[i] || single[i + 1] != (*picture)[i + 1] ||
@@ -116,7 +123,8 @@ protected:
                     }
                 }
                 EXPECT_EQ(wrong, 0u) << where << ": first wrong pixel at (" << at % s.W << ", " << at / s.W
-                                     << "), " << (picture == &first ? "first" : "second") << " batched frame";
+                                     << "), batched frame "
+                                     << (picture == &first ? 1 : picture == &keeping ? 2 : 3);
             }
         }
     }
@@ -136,21 +144,74 @@ protected:
         ASSERT_TRUE(Gra->Running);
     }
 
+    // A new game of two human frogs standing on their pads, in fair weather: nothing moves on
+    // the water, but the sky changes colour every tick.
+    void PlayCalmLevel()
+    {
+        Config->SetInteger("Game", "StartingLevel", 1);
+        Config->SetInteger("Game", "Frog1_control", 0);
+        Config->SetInteger("Game", "Frog2_control", 1);
+        delete Gra;
+        Gra = new TGra();
+        Gra->NewGame(2);
+        Niebo->Weather = 0;
+        Niebo->Overcast = false;
+        Niebo->SetupSeason();
+        Niebo->SetMidday();
+        Tick(100);
+        ASSERT_TRUE(Gra->Running);
+    }
+
+    // Transfers made over `frames` frames of the game drawn as it runs, a tick per frame.
+    TFrameTransfers RunFrames(int frames)
+    {
+        const TFrameTransfers before = FrameTransfers();
+        for (int i = 0; i < frames; ++i) {
+            Tick();
+            RenderFrame(800, 600);
+            game_.Window().Swap();
+        }
+        const TFrameTransfers after = FrameTransfers();
+        return {after.ReadBacks - before.ReadBacks, after.Uploads - before.Uploads, after.Copies - before.Copies};
+    }
+
     std::string folder_;
     std::vector<std::string> messages_;
     TDrawnGame game_;
 };
 
-TEST_F(BatchedFrame, EveryScreenLooksTheSameDrawnOneQuadAtATime)
+class KeptLayers : public BatchedFrame, public ::testing::WithParamInterface<TKeptCopy> {
+protected:
+    void SetUp() override
+    {
+        BatchedFrame::SetUp();
+        ForceKeptCopy(GetParam());
+    }
+};
+
+std::string CopyName(const ::testing::TestParamInfo<TKeptCopy>& info)
+{
+    return info.param == TKeptCopy::ReadBack ? "ReadBack" : "InsideGL";
+}
+
+TEST_P(KeptLayers, EveryScreenLooksTheSameDrawnOneQuadAtATime)
 {
     Tick(60);
     ASSERT_NE(Winieta, nullptr);
     ExpectSamePictures("title");
+    // The screen's width changes under a frame of the same size (a replay holds the width it
+    // was recorded with): nothing kept for the old width may show.
+    HoldScreenWidth(640);
+    ExpectSamePictures("title held at 640 units", {{1280, 720}});
+    HoldScreenWidth(0);
 
     Tap(Down, 2);
     Tap(Select);
     ASSERT_EQ(Winieta->Screen, 1);
     ExpectSamePictures("frogs settings");
+
+    PlayCalmLevel();
+    ExpectSamePictures("calm level");
 
     const char* seasons[] = {"summer", "autumn", "winter", "spring"};
     for (int level = 1; level <= 4; ++level) {
@@ -170,6 +231,72 @@ TEST_F(BatchedFrame, EveryScreenLooksTheSameDrawnOneQuadAtATime)
     ASSERT_TRUE(Gra->LevelFinished);
     ExpectSamePictures("result table");
     EXPECT_TRUE(messages_.empty()) << (messages_.empty() ? "" : messages_[0]);
+}
+
+// Steady scenes read nothing back: the title and a menu keep their still layers once, a calm
+// level (whose sky changes every tick) only the background's texels; a graphics card's copy
+// inside GL reads nothing back at all.
+TEST_P(KeptLayers, SteadyScenesReadNothingBackFrameAfterFrame)
+{
+    const bool readBack = GetParam() == TKeptCopy::ReadBack;
+    auto expectSteady = [&](const std::string& scene) {
+        const TFrameTransfers settling = RunFrames(20);
+        const TFrameTransfers steady = RunFrames(200);
+        EXPECT_LE(steady.ReadBacks, 2u) << scene;
+        EXPECT_LE(steady.Uploads, 2u) << scene;
+        EXPECT_LE(steady.Copies, 2u) << scene;
+        if (!readBack) {
+            EXPECT_EQ(settling.ReadBacks + settling.Uploads + steady.ReadBacks + steady.Uploads, 0u) << scene;
+        } else {
+            EXPECT_EQ(settling.Copies + steady.Copies, 0u) << scene;
+        }
+        return settling;
+    };
+    Tick(60);
+    const TFrameTransfers title = expectSteady("title");
+    // The title stands still: its layers were kept, the one way forced.
+    EXPECT_GE(readBack ? title.ReadBacks : title.Copies, 1u);
+
+    Tap(Down, 2);
+    Tap(Select);
+    ASSERT_EQ(Winieta->Screen, 1);
+    expectSteady("frogs settings");
+
+    PlayCalmLevel();
+    const TFrameTransfers calm = expectSteady("calm level");
+    // Only the texels are kept, and only by reading them back.
+    EXPECT_EQ(calm.Copies, 0u);
+    if (readBack) {
+        EXPECT_GE(calm.ReadBacks, 1u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothCopies, KeptLayers, ::testing::Values(TKeptCopy::ReadBack, TKeptCopy::InsideGL),
+                         CopyName);
+
+// A frame that a driver's texture cannot hold keeps nothing, and looks the same.
+TEST_F(BatchedFrame, AFrameTooLargeForATextureIsDrawnWithoutKeptLayers)
+{
+    struct TLimit {
+        int Largest;
+        bool PowersOfTwoOnly;
+        const char* Name;
+    };
+    const TLimit limits[] = {{512, false, "largest texture 512"}, {0, true, "textures of powers of two only"}};
+    auto expectNothingKept = [&](const std::string& scene) {
+        for (const TLimit& limit : limits) {
+            LimitKeptTextures(limit.Largest, limit.PowersOfTwoOnly);
+            const TFrameTransfers before = FrameTransfers();
+            ExpectSamePictures(scene + ", " + limit.Name);
+            const TFrameTransfers after = FrameTransfers();
+            EXPECT_EQ(after.ReadBacks + after.Uploads + after.Copies, before.ReadBacks + before.Uploads + before.Copies)
+                << scene << ", " << limit.Name;
+        }
+    };
+    Tick(60);
+    expectNothingKept("title");
+    PlayLevel(2);
+    expectNothingKept("rainy level");
 }
 
 TEST_F(BatchedFrame, TheFontLoadedWithoutSmallerLevelsDrawsAsWithThem)
