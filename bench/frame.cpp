@@ -4,12 +4,15 @@
 //   quad at a time);
 // - time from start to the first frame (splash, sound, textures, menu) beside a bare SDL
 //   window with a GL context;
-// - CPU use and peak memory of qbgame at its title and of the game's own loop in a rainy
-//   level with six hard computer frogs, beside a bare program that clears, draws one
-//   full-window quad and swaps 60 times a second (children under the X server of DISPLAY).
+// - CPU use and peak memory of qbgame at its title and of the game's own loop in a calm level
+//   (fair weather, two idle human frogs) and in a rainy level with six hard computer frogs,
+//   beside a bare program that clears, draws one full-window quad and swaps 60 times a second
+//   (children under the X server of DISPLAY);
+// - beside each frame figure, the frames read back through the CPU (and loaded again) per 100
+//   frames to keep the still layers.
 // Run with SDL_VIDEODRIVER=offscreen for the GL figures; the loop figures need DISPLAY.
-// The measured children: `bench_frame --bare-loop`, and `bench_frame --title` or
-// `--rainy-level`, followed by `--batched` or `--one-at-a-time` and the bare loop's CPU figure.
+// The measured children: `bench_frame --bare-loop`, and `bench_frame --title`, `--calm-level`
+// or `--rainy-level`, followed by `--batched` or `--one-at-a-time` and the bare loop's CPU figure.
 #include <GL/gl.h>
 
 #include <signal.h>
@@ -60,10 +63,18 @@ std::vector<TSprite> MakeSprites()
     return s;
 }
 
-// Frames per second of `frame` over about two seconds (each frame finished before the next).
-template <class F>
-double Fps(TGLWindow& window, F frame)
+// Read-backs through the CPU per 100 frames since `before`.
+double ReadBacksPer100(const TFrameTransfers& before, int frames)
 {
+    return frames > 0 ? 100.0 * (FrameTransfers().ReadBacks - before.ReadBacks) / frames : 0;
+}
+
+// Frames per second of `frame` over about two seconds (each frame finished before the next),
+// and the read-backs per 100 of those frames.
+template <class F>
+double Fps(TGLWindow& window, F frame, double* readBacks = nullptr)
+{
+    const TFrameTransfers before = FrameTransfers();
     int frames = 0;
     const auto start = Clock::now();
     double elapsed = 0;
@@ -74,6 +85,8 @@ double Fps(TGLWindow& window, F frame)
         ++frames;
         elapsed = Seconds(start, Clock::now());
     }
+    if (readBacks)
+        *readBacks = ReadBacksPer100(before, frames);
     return frames / elapsed;
 }
 
@@ -110,7 +123,8 @@ void BenchFrames(int w, int h, double goal)
             DrawCell(s.Cell, 5, 4, 4, s.X, s.Y, s.Half);
         DisableBlending();
     };
-    const double full = Fps(window, [&] { RenderFrame(w, h); });
+    double readBacks = 0;
+    const double full = Fps(window, [&] { RenderFrame(w, h); }, &readBacks);
     SetBatchedDrawing(false);
     const double single = Fps(window, [&] { RenderFrame(w, h); });
     SetBatchedDrawing(true);
@@ -142,8 +156,8 @@ void BenchFrames(int w, int h, double goal)
         glDisable(GL_BLEND);
     });
     std::printf("  %4dx%-4d  full frame + %d sprites: %6.0f fps (one quad at a time %6.0f)   bare %d quads: %6.0f fps"
-                "   ratio %3.0f %% (goal >= %.0f %%)\n",
-                w, h, Sprites, full, single, Sprites, bare, 100 * full / bare, 100 * goal);
+                "   ratio %3.0f %% (goal >= %.0f %%)   read-backs %.1f per 100 frames\n",
+                w, h, Sprites, full, single, Sprites, bare, 100 * full / bare, 100 * goal, readBacks);
     FrameHooks = TFrameHooks{};
     SetGLAvailable(false);
 }
@@ -315,11 +329,18 @@ int BareLoop()
     return 0;
 }
 
-void StartRainyLevel();
+enum class TScene { Title, CalmLevel, RainyLevel };
+const char* SceneName(TScene scene)
+{
+    return scene == TScene::Title ? "title" : scene == TScene::CalmLevel ? "calm level" : "rainy level";
+}
 
-// The game's own start-up and loop, as qbgame runs them: at the title, or with a level of six
-// hard computer frogs in the rain started at once; batched, or one quad at a time.
-int GameLoop(bool rainyLevel, bool batched, double floorPercent)
+void StartLevel(TScene scene);
+
+// The game's own start-up and loop, as qbgame runs them: at the title, or with a calm level or
+// a level of six hard computer frogs in the rain started at once; batched, or one quad at a
+// time.
+int GameLoop(TScene scene, bool batched, double floorPercent)
 {
     std::string why;
     if (!OpenDisplay(why))
@@ -327,8 +348,8 @@ int GameLoop(bool rainyLevel, bool batched, double floorPercent)
     SetCloseHandler([] { Form1->Close(); });
     SetBatchedDrawing(batched);
     CreateAndStartUp();
-    if (rainyLevel)
-        StartRainyLevel();
+    if (scene != TScene::Title)
+        StartLevel(scene);
     // The loop measures itself from the fourth to the ninth second: CPU and frames drawn, so
     // that the CPU per frame shows even when a busy machine keeps the loop below 60 Hz.
     const auto start = Clock::now();
@@ -337,6 +358,7 @@ int GameLoop(bool rainyLevel, bool batched, double floorPercent)
         static int frames = 0, frames0 = 0;
         static double cpu0 = -1;
         static Clock::time_point t0;
+        static TFrameTransfers transfers0;
         render();
         ++frames;
         const auto now = Clock::now();
@@ -344,13 +366,15 @@ int GameLoop(bool rainyLevel, bool batched, double floorPercent)
             cpu0 = SelfCpuSeconds();
             frames0 = frames;
             t0 = now;
+            transfers0 = FrameTransfers();
         } else if (cpu0 >= 0 && Seconds(t0, now) >= 5 && floorPercent > 0) {
             const double wall = Seconds(t0, now), cpu = SelfCpuSeconds() - cpu0;
             const int n = frames - frames0;
-            std::printf("  %-12s %-24s %5.1f %% of one core = %4.1f x bare, %4.1f frames/s, %5.2f ms CPU per frame\n",
-                        rainyLevel ? "rainy level" : "title", batched ? "(game's loop, batched)" : "(one quad at a time)",
+            std::printf("  %-12s %-24s %5.1f %% of one core = %4.1f x bare, %4.1f frames/s, %5.2f ms CPU per frame,"
+                        " %.1f read-backs per 100 frames\n",
+                        SceneName(scene), batched ? "(game's loop, batched)" : "(one quad at a time)",
                         100 * cpu / wall, floorPercent > 0 ? 100 * cpu / wall / floorPercent : 0.0, n / wall,
-                        1000 * cpu / n);
+                        1000 * cpu / n, ReadBacksPer100(transfers0, n));
             std::fflush(stdout);
             cpu0 = 1e300; // reported once
             PostQuitMessage();
@@ -365,15 +389,19 @@ int GameLoop(bool rainyLevel, bool batched, double floorPercent)
     return 0;
 }
 
-void StartRainyLevel()
+// A calm level: two human frogs that nobody steers, fair weather. A rainy level: six hard
+// computer frogs.
+void StartLevel(TScene scene)
 {
-    Config->SetInteger("Game", "StartingLevel", 2);
-    for (int n = 1; n <= 6; ++n)
-        Config->SetInteger("Game", "Frog" + std::to_string(n) + "_control", 4);
+    const bool rain = scene == TScene::RainyLevel;
+    Config->SetInteger("Game", "StartingLevel", rain ? 2 : 1);
+    const int frogs = rain ? 6 : 2;
+    for (int n = 1; n <= frogs; ++n)
+        Config->SetInteger("Game", "Frog" + std::to_string(n) + "_control", rain ? 4 : n - 1);
     Gra = new TGra();
-    Gra->NewGame(6);
-    Niebo->Weather = 1;
-    Niebo->Overcast = true;
+    Gra->NewGame(frogs);
+    Niebo->Weather = rain ? 1 : 0;
+    Niebo->Overcast = rain;
     Niebo->SetupSeason();
     Niebo->SetMidday();
 }
@@ -387,10 +415,11 @@ void LoopFigures(const std::string& display, const std::string& configHome)
     std::printf("  loops under X (%s), load average %s\n", display.c_str(), load.c_str());
     const TLoopFigures bare = MeasureLoop({exe.string(), "--bare-loop"}, display, configHome);
     const TLoopFigures title = MeasureLoop({(exe.parent_path() / "qbgame").string()}, display, configHome);
+    const TLoopFigures calm = MeasureLoop({exe.string(), "--calm-level"}, display, configHome);
     const TLoopFigures rain = MeasureLoop({exe.string(), "--rainy-level"}, display, configHome);
-    if (bare.CpuPercent <= 0 || title.CpuPercent < 0 || rain.CpuPercent < 0) {
-        std::printf("  a loop did not run (bare %.1f, title %.1f, rain %.1f)\n", bare.CpuPercent, title.CpuPercent,
-                    rain.CpuPercent);
+    if (bare.CpuPercent <= 0 || title.CpuPercent < 0 || calm.CpuPercent < 0 || rain.CpuPercent < 0) {
+        std::printf("  a loop did not run (bare %.1f, title %.1f, calm %.1f, rain %.1f)\n", bare.CpuPercent,
+                    title.CpuPercent, calm.CpuPercent, rain.CpuPercent);
         return;
     }
     std::printf("  bare paced SDL + GL, one full-window quad at 60 Hz: %5.1f %% of one core, peak %.0f MB\n",
@@ -398,11 +427,13 @@ void LoopFigures(const std::string& display, const std::string& configHome)
     std::printf("  qbgame at the title:                          %5.1f %% = %4.1f x bare (goal <= 3)   peak %.0f MB"
                 " (goal: no more than before)\n",
                 title.CpuPercent, title.CpuPercent / bare.CpuPercent, title.PeakMB);
+    std::printf("  calm level, two idle human frogs:              %5.1f %% = %4.1f x bare (goal <= 3)   peak %.0f MB\n",
+                calm.CpuPercent, calm.CpuPercent / bare.CpuPercent, calm.PeakMB);
     std::printf("  rainy level, six hard computer frogs:          %5.1f %% = %4.1f x bare (goal <= 4)   peak %.0f MB\n",
                 rain.CpuPercent, rain.CpuPercent / bare.CpuPercent, rain.PeakMB);
     // The same loops measured from inside, batched and one quad at a time.
     const std::string floor = std::to_string(bare.CpuPercent);
-    for (const char* scene : {"--title", "--rainy-level"})
+    for (const char* scene : {"--title", "--calm-level", "--rainy-level"})
         for (const char* path : {"--batched", "--one-at-a-time"})
             RunReportingLoop({exe.string(), scene, path, floor}, display, configHome);
 }
@@ -413,10 +444,13 @@ int main(int argc, char** argv)
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "--bare-loop")
         return BareLoop();
-    if (mode == "--title" || mode == "--rainy-level") {
+    if (mode == "--title" || mode == "--calm-level" || mode == "--rainy-level") {
         MakeProgramFolderCurrent();
         const bool single = argc > 2 && std::string(argv[2]) == "--one-at-a-time";
-        return GameLoop(mode == "--rainy-level", !single, argc > 3 ? std::atof(argv[3]) : 0);
+        const TScene scene = mode == "--title"        ? TScene::Title
+                             : mode == "--calm-level" ? TScene::CalmLevel
+                                                      : TScene::RainyLevel;
+        return GameLoop(scene, !single, argc > 3 ? std::atof(argv[3]) : 0);
     }
     MakeProgramFolderCurrent(); // data/ lies beside the benchmark
     const std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
