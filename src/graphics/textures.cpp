@@ -50,10 +50,31 @@ const TTextureFile TextureFiles[9] = {
     {8, "tlo2jesien.tga", 0}, {9, "tlo2zima.tga", 0},  {10, "tlo2wiosna.tga", 0},
 };
 
+namespace {
+// Pictures read and found sound at start-up but loaded into GL only when first drawn: the
+// backgrounds of the seasons a level has not reached yet.
+struct TDeferred {
+    const char* FileName = nullptr;
+    int Filter = 0;
+};
+TDeferred deferred[TextureSlotCount];
+
+// The seasons' backgrounds other than the first, which the title shows.
+bool Deferrable(int slot) { return slot >= 8 && slot <= 10; }
+
+bool UploadTexture(int slot, const std::string& fileName, int filter);
+} // namespace
+
 void BindTexture(int slot)
 {
     if (slot < 0 || slot >= TextureSlotCount)
         return;
+    if (deferred[slot].FileName) {
+        const TDeferred d = deferred[slot];
+        deferred[slot] = TDeferred{};
+        // A file broken since start-up has shown its message; the picture is then left out.
+        UploadTexture(slot, d.FileName, d.Filter);
+    }
     glBindTexture(GL_TEXTURE_2D, TextureNames[slot]);
     glEnable(GL_TEXTURE_2D);
 }
@@ -303,6 +324,14 @@ bool LoadTGAFromMemory(TTextureImage& image, const uint8_t* data, size_t size)
 
 bool LoadTexture(int slot, const std::string& fileName, int filter)
 {
+    if (slot >= 0 && slot < TextureSlotCount)
+        deferred[slot] = TDeferred{};
+    return UploadTexture(slot, fileName, filter);
+}
+
+namespace {
+bool UploadTexture(int slot, const std::string& fileName, int filter)
+{
     TTextureImage image;
     if (!LoadTGA(image, "data/" + fileName))
         return false;
@@ -340,11 +369,25 @@ bool LoadTexture(int slot, const std::string& fileName, int filter)
     return true;
 }
 
+// Reads the picture, so that a missing or broken file is told now, and keeps it for its first
+// use: building its mipmaps is most of the cost.
+bool CheckAndDefer(const TTextureFile& f)
+{
+    TTextureImage image;
+    if (!LoadTGA(image, std::string("data/") + f.FileName))
+        return false;
+    TextureAlphaRows[f.Slot] = FindAlphaRows(image);
+    deferred[f.Slot] = TDeferred{f.FileName, f.Filter};
+    StepProgress();
+    return true;
+}
+} // namespace
+
 bool LoadTextures()
 {
     glGenTextures(TextureSlotCount, TextureNames);
     for (const TTextureFile& f : TextureFiles)
-        if (!LoadTexture(f.Slot, f.FileName, f.Filter))
+        if (!(Deferrable(f.Slot) ? CheckAndDefer(f) : LoadTexture(f.Slot, f.FileName, f.Filter)))
             return false;
     return true;
 }

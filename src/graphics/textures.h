@@ -67,6 +67,7 @@ struct TTextureFile {
 // The nine pictures in the order they are loaded.
 extern const TTextureFile TextureFiles[9];
 
-// Creates the 12 texture names and loads every picture of the table; false as soon as one
-// fails.
+// Creates the 12 texture names and reads every picture of the table; false as soon as one
+// fails. The backgrounds of the later seasons (slots 8 to 10) are read and checked here but
+// loaded into GL by the first BindTexture of their slot, which spares start-up their mipmaps.
 bool LoadTextures();
