@@ -7,3 +7,4 @@ pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 # vorbisenc and vorbisfile alone do not link: vorbis and ogg must follow them.
 pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbisenc vorbisfile vorbis ogg)
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
+pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)

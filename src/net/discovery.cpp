@@ -1,0 +1,89 @@
+#include "net/discovery.h"
+
+#include "net/enet_transport.h"
+#include "net/protocol.h"
+
+#include <enet/enet.h>
+
+#include <random>
+
+TNetDiscovery::TNetDiscovery() { nonce_ = std::random_device{}(); }
+
+TNetDiscovery::~TNetDiscovery()
+{
+    if (socket_ != -1)
+        enet_socket_destroy(static_cast<ENetSocket>(socket_));
+}
+
+bool TNetDiscovery::Start(const std::string& address, uint16_t port, std::string& error)
+{
+    if (!EnetStart(error))
+        return false;
+    ENetAddress target;
+    if (enet_address_set_host_ip(&target, address.c_str()) != 0 && enet_address_set_host(&target, address.c_str()) != 0) {
+        error = "unknown address " + address;
+        return false;
+    }
+    const ENetSocket s = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    if (s == ENET_SOCKET_NULL) {
+        error = "cannot open a network socket";
+        return false;
+    }
+    enet_socket_set_option(s, ENET_SOCKOPT_NONBLOCK, 1);
+    enet_socket_set_option(s, ENET_SOCKOPT_BROADCAST, 1);
+    socket_ = s;
+    targetHost_ = target.host;
+    targetPort_ = port;
+    found_.clear();
+    Probe();
+    return true;
+}
+
+void TNetDiscovery::Probe()
+{
+    if (socket_ == -1)
+        return;
+    const std::vector<uint8_t> bytes = EncodePacket(TNetProbe{nonce_});
+    ENetAddress target{targetHost_, targetPort_};
+    ENetBuffer buffer;
+    buffer.data = const_cast<uint8_t*>(bytes.data());
+    buffer.dataLength = bytes.size();
+    enet_socket_send(static_cast<ENetSocket>(socket_), &target, &buffer, 1);
+}
+
+bool TNetDiscovery::Poll()
+{
+    bool changed = false;
+    uint8_t data[NetMaxPacket + 1];
+    for (int i = 0; i < 64 && socket_ != -1; ++i) { // bounded: a flood cannot hold the caller
+        ENetAddress from;
+        ENetBuffer buffer{data, sizeof data};
+        const int got = enet_socket_receive(static_cast<ENetSocket>(socket_), &from, &buffer, 1);
+        if (got <= 0)
+            break;
+        TNetMessage message;
+        if (DecodePacket({data, static_cast<size_t>(got)}, message) != TNetError::None ||
+            TypeOf(message) != TNetType::Here)
+            continue;
+        const TNetHere& here = std::get<TNetHere>(message);
+        if (here.Nonce != nonce_)
+            continue;
+        char ip[64] = "";
+        enet_address_get_host_ip(&from, ip, sizeof ip);
+        TNetFoundHost host{ip, here.Port, here.Waiting, here.ProgramVersion, here.Name};
+        bool known = false;
+        for (TNetFoundHost& h : found_)
+            if (h.Address == host.Address && h.Port == host.Port) {
+                known = true;
+                if (h.Waiting != host.Waiting || h.Name != host.Name || h.ProgramVersion != host.ProgramVersion) {
+                    h = host;
+                    changed = true;
+                }
+            }
+        if (!known) {
+            found_.push_back(host);
+            changed = true;
+        }
+    }
+    return changed;
+}

@@ -1,0 +1,252 @@
+#include "net/enet_transport.h"
+
+#include <enet/enet.h>
+#include <enet/time.h>
+
+#include <cstdlib>
+#include <mutex>
+
+namespace {
+
+// The goodbye's data word tells why the connection ended; 0 is ENet's own (a timeout).
+constexpr enet_uint32 ByeLeft = 1, ByeGameFull = 2;
+constexpr size_t HostPeers = 4; // the player, and room to turn strangers away politely
+constexpr int MaxAnswersPerSecond = 10;
+
+// The transport whose ENet host is being serviced, for the discovery hook.
+thread_local TEnetTransport* Servicing = nullptr;
+
+} // namespace
+
+bool EnetStart(std::string& error)
+{
+    static std::once_flag once;
+    static bool ok = false;
+    std::call_once(once, [] {
+        ok = enet_initialize() == 0;
+        if (ok)
+            std::atexit(enet_deinitialize);
+    });
+    if (!ok)
+        error = "the network library could not start";
+    return ok;
+}
+
+namespace {
+
+bool SetAddress(ENetAddress& address, const std::string& host, uint16_t port, std::string& error)
+{
+    address.host = ENET_HOST_ANY;
+    address.port = port;
+    if (!host.empty() && enet_address_set_host(&address, host.c_str()) != 0) {
+        error = "unknown address " + host;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TEnetTransport::TEnetTransport(bool host, const TEnetOptions& options) : host_(host), options_(options) {}
+
+TEnetTransport::~TEnetTransport()
+{
+    if (enet_) {
+        enet_host_flush(enet_);
+        enet_host_destroy(enet_);
+    }
+}
+
+std::unique_ptr<TEnetTransport> TEnetTransport::Host(uint16_t port, const TEnetOptions& options, std::string& error)
+{
+    ENetAddress address;
+    if (!EnetStart(error) || !SetAddress(address, options.Bind, port, error))
+        return nullptr;
+    std::unique_ptr<TEnetTransport> t(new TEnetTransport(true, options));
+    t->enet_ = enet_host_create(&address, HostPeers, NetChannels, 0, 0);
+    if (!t->enet_) {
+        error = "cannot listen on port " + std::to_string(port) + " (is it in use?)";
+        return nullptr;
+    }
+    t->enet_->intercept = &TEnetTransport::Intercept;
+    return t;
+}
+
+std::unique_ptr<TEnetTransport> TEnetTransport::Join(const std::string& address, uint16_t port,
+                                                     const TEnetOptions& options, std::string& error)
+{
+    ENetAddress local, remote;
+    if (!EnetStart(error) || !SetAddress(local, options.Bind, 0, error))
+        return nullptr;
+    if (address.empty() || !SetAddress(remote, address, port, error)) {
+        if (address.empty())
+            error = "no address to join";
+        return nullptr;
+    }
+    std::unique_ptr<TEnetTransport> t(new TEnetTransport(false, options));
+    t->enet_ = enet_host_create(options.Bind.empty() ? nullptr : &local, 1, NetChannels, 0, 0);
+    if (!t->enet_) {
+        error = "cannot open a network socket";
+        return nullptr;
+    }
+    t->peer_ = enet_host_connect(t->enet_, &remote, NetChannels, 0);
+    if (!t->peer_) {
+        error = "cannot start connecting to " + address;
+        return nullptr;
+    }
+    enet_peer_timeout(t->peer_, 0, options.TimeoutMs, options.TimeoutMs);
+    t->lastHeard_ = enet_time_get();
+    return t;
+}
+
+bool TEnetTransport::Poll(TNetEvent& event)
+{
+    while (events_.empty() && enet_) {
+        ENetEvent e;
+        Servicing = this;
+        const int got = enet_host_service(enet_, &e, 0);
+        Servicing = nullptr;
+        if (got <= 0)
+            break;
+        Handle(e);
+    }
+    if (events_.empty())
+        Watch();
+    if (events_.empty())
+        return false;
+    event = std::move(events_.front());
+    events_.pop_front();
+    return true;
+}
+
+void TEnetTransport::Watch()
+{
+    // ENet notices a silent peer only at its resend times, which back off from the round trip it
+    // measured (half a second at first), so it can take twice TimeoutMs. A live peer sends
+    // something at least every ping interval, so silence for TimeoutMs is the end.
+    if (!peer_)
+        return;
+    // ENet stamps a peer when it acknowledges something (0 until the first time).
+    if (connected_ && peer_->lastReceiveTime != 0 && ENET_TIME_GREATER(peer_->lastReceiveTime, lastHeard_))
+        lastHeard_ = peer_->lastReceiveTime;
+    if (ENET_TIME_DIFFERENCE(enet_time_get(), lastHeard_) < options_.TimeoutMs)
+        return;
+    const TNetEnd end = connected_ ? TNetEnd::TimedOut : TNetEnd::NoAnswer;
+    enet_peer_reset(peer_);
+    peer_ = nullptr;
+    connected_ = false;
+    events_.push_back({TNetEventKind::Disconnected, {}, {}, end});
+}
+
+void TEnetTransport::Handle(const ENetEvent& e)
+{
+    switch (e.type) {
+    case ENET_EVENT_TYPE_CONNECT:
+        if (host_ && peer_ && e.peer != peer_) {
+            enet_peer_disconnect(e.peer, ByeGameFull);
+            return;
+        }
+        if (host_) {
+            peer_ = e.peer;
+            enet_peer_timeout(peer_, 0, options_.TimeoutMs, options_.TimeoutMs);
+        }
+        if (e.peer != peer_)
+            return;
+        connected_ = true;
+        lastHeard_ = enet_time_get();
+        events_.push_back({TNetEventKind::Connected, {}, {}, {}});
+        return;
+    case ENET_EVENT_TYPE_RECEIVE:
+        if (e.peer == peer_)
+            lastHeard_ = enet_time_get();
+        if (e.peer == peer_ && connected_ && e.channelID < NetChannels)
+            events_.push_back({TNetEventKind::Received, static_cast<TNetChannel>(e.channelID),
+                               std::vector<uint8_t>(e.packet->data, e.packet->data + e.packet->dataLength), {}});
+        enet_packet_destroy(e.packet);
+        return;
+    case ENET_EVENT_TYPE_DISCONNECT: {
+        if (e.peer != peer_)
+            return; // a stranger turned away, or a peer this side already left
+        TNetEnd end = connected_ ? TNetEnd::TimedOut : TNetEnd::NoAnswer;
+        if (e.data == ByeLeft)
+            end = TNetEnd::Left;
+        else if (e.data == ByeGameFull)
+            end = TNetEnd::GameFull;
+        peer_ = nullptr;
+        connected_ = false;
+        events_.push_back({TNetEventKind::Disconnected, {}, {}, end});
+        return;
+    }
+    case ENET_EVENT_TYPE_NONE: return;
+    }
+}
+
+void TEnetTransport::Send(TNetChannel channel, std::span<const uint8_t> data)
+{
+    if (!connected_ || !peer_)
+        return;
+    const bool reliable = channel == TNetChannel::Reliable;
+    // Unreliable packets on a channel are sequenced by ENet: an older one arriving late is dropped.
+    ENetPacket* packet = enet_packet_create(data.data(), data.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    if (packet && enet_peer_send(peer_, static_cast<enet_uint8>(channel), packet) != 0)
+        enet_packet_destroy(packet);
+}
+
+void TEnetTransport::Disconnect()
+{
+    if (!peer_)
+        return;
+    if (connected_)
+        enet_peer_disconnect(peer_, ByeLeft);
+    else
+        enet_peer_reset(peer_); // still connecting: nothing to say goodbye to
+    const bool wasConnected = connected_;
+    peer_ = nullptr;
+    connected_ = false;
+    if (wasConnected || !host_)
+        events_.push_back({TNetEventKind::Disconnected, {}, {}, TNetEnd::Left});
+}
+
+uint16_t TEnetTransport::Port() const
+{
+    ENetAddress address{};
+    if (!enet_ || enet_socket_get_address(enet_->socket, &address) != 0)
+        return 0;
+    return address.port;
+}
+
+uint32_t TEnetTransport::RoundTripMs() const { return connected_ && peer_ ? peer_->roundTripTime : 0; }
+
+int TEnetTransport::Intercept(ENetHost* host, ENetEvent*)
+{
+    TEnetTransport* self = Servicing;
+    if (!self || self->enet_ != host || !self->host_)
+        return 0;
+    TNetMessage message;
+    const TNetError error = DecodePacket({host->receivedData, host->receivedDataLength}, message);
+    // ENet's own datagrams go on to ENet, which judges them itself. None starts with our magic:
+    // read as ENet's header, "QV" names a compressed packet for peer 342, and there is neither.
+    if (error == TNetError::NotOurs || error == TNetError::TooShort)
+        return 0;
+    if (error != TNetError::None || TypeOf(message) != TNetType::Probe)
+        return 1; // ours but not a probe: nothing to answer
+    const uint32_t second = host->serviceTime / 1000;
+    if (second != self->answerSecond_) {
+        self->answerSecond_ = second;
+        self->answers_ = 0;
+    }
+    if (++self->answers_ > MaxAnswersPerSecond)
+        return 1; // a flood of probes is not answered in kind
+    TNetHere here;
+    here.Nonce = std::get<TNetProbe>(message).Nonce;
+    here.Port = host->address.port ? host->address.port : self->Port();
+    here.Waiting = self->peer_ == nullptr;
+    here.ProgramVersion = self->options_.ProgramVersion;
+    here.Name = self->options_.Name;
+    const std::vector<uint8_t> bytes = EncodePacket(here);
+    ENetBuffer buffer;
+    buffer.data = const_cast<uint8_t*>(bytes.data());
+    buffer.dataLength = bytes.size();
+    enet_socket_send(host->socket, &host->receivedAddress, &buffer, 1);
+    return 1;
+}

@@ -1,0 +1,71 @@
+// The real transport: ENet over UDP, one host and one joiner.
+//
+// The host listens on a port and takes the first player that connects; anyone else trying to
+// join is turned away at once (the joiner's transport ends with GameFull). The host also answers
+// LAN discovery probes (discovery.h) that reach its port, so one port serves both.
+// A peer that stops answering is dropped after TimeoutMs, and so is a connection attempt to a
+// host that never answers; the ends are told as TimedOut and NoAnswer.
+#pragma once
+
+#include "net/transport.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+struct _ENetHost;
+struct _ENetPeer;
+
+constexpr uint16_t NetDefaultPort = 24750;
+
+// Starts ENet once for the process; false with the reason when it cannot.
+bool EnetStart(std::string& error);
+
+struct TEnetOptions {
+    // The local address to listen on or send from ("" for every interface); tests use 127.0.0.1.
+    std::string Bind;
+    // How long a silent peer (or a host that does not answer a joiner) is given.
+    uint32_t TimeoutMs = 3000;
+    // What a host tells discovery probes.
+    std::string ProgramVersion = "?";
+    std::string Name;
+};
+
+class TEnetTransport final : public TNetTransport {
+public:
+    // Waits for a player on `port` (0: a free port, see Port()). Null with the reason on failure.
+    static std::unique_ptr<TEnetTransport> Host(uint16_t port, const TEnetOptions& options, std::string& error);
+    // Starts connecting to `address` on `port`; Connected or Disconnected (NoAnswer, GameFull)
+    // follows. A name (not a dotted address) is looked up at once, which may take a moment.
+    static std::unique_ptr<TEnetTransport> Join(const std::string& address, uint16_t port, const TEnetOptions& options,
+                                                std::string& error);
+    // Flushes a pending goodbye and closes the socket; the other side is not told otherwise.
+    ~TEnetTransport() override;
+
+    bool Poll(TNetEvent& event) override;
+    void Send(TNetChannel channel, std::span<const uint8_t> data) override;
+    bool Connected() const override { return connected_; }
+    void Disconnect() override;
+
+    // The local port.
+    uint16_t Port() const;
+    // ENet's smoothed round trip to the peer, 0 without one.
+    uint32_t RoundTripMs() const;
+
+private:
+    TEnetTransport(bool host, const TEnetOptions& options);
+    void Handle(const struct _ENetEvent& event);
+    void Watch();
+    static int Intercept(_ENetHost* host, struct _ENetEvent* event);
+
+    bool host_;
+    TEnetOptions options_;
+    _ENetHost* enet_ = nullptr;
+    _ENetPeer* peer_ = nullptr; // the one other side (connecting or connected)
+    bool connected_ = false;
+    uint32_t lastHeard_ = 0; // ENet's clock: the last sign of life, or when a joiner began connecting
+    std::deque<TNetEvent> events_;
+    uint32_t answerSecond_ = 0; // discovery answers are limited per second
+    int answers_ = 0;
+};

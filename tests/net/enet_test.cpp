@@ -1,0 +1,271 @@
+// The ENet transport and LAN discovery on real sockets, on 127.0.0.1 only: connecting,
+// exchanging on both channels, leaving, a third machine turned away, a vanished peer and a
+// silent host noticed, garbage datagrams shrugged off, and a waiting host found.
+#include "net/discovery.h"
+#include "net/enet_transport.h"
+
+#include <enet/enet.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <random>
+#include <thread>
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+TEnetOptions Loopback()
+{
+    TEnetOptions o;
+    o.Bind = "127.0.0.1";
+    o.ProgramVersion = "9.9.9";
+    o.Name = "pond";
+    return o;
+}
+
+// Polls every transport, keeping their events, until `done` holds or `seconds` pass.
+class TPump {
+public:
+    std::map<TNetTransport*, std::vector<TNetEvent>> Events;
+
+    bool Until(std::initializer_list<TNetTransport*> ends, const std::function<bool()>& done, double seconds)
+    {
+        const auto deadline = TClock::now() + std::chrono::duration<double>(seconds);
+        for (;;) {
+            for (TNetTransport* t : ends) {
+                TNetEvent e;
+                while (t->Poll(e))
+                    Events[t].push_back(std::move(e));
+            }
+            if (done())
+                return true;
+            if (TClock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    bool Has(TNetTransport* t, TNetEventKind kind) const
+    {
+        auto it = Events.find(t);
+        if (it != Events.end())
+            for (const TNetEvent& e : it->second)
+                if (e.Kind == kind)
+                    return true;
+        return false;
+    }
+    const TNetEvent* Last(TNetTransport* t, TNetEventKind kind) const
+    {
+        auto it = Events.find(t);
+        if (it == Events.end())
+            return nullptr;
+        for (auto e = it->second.rbegin(); e != it->second.rend(); ++e)
+            if (e->Kind == kind)
+                return &*e;
+        return nullptr;
+    }
+};
+
+std::unique_ptr<TEnetTransport> MakeHost(const TEnetOptions& options = Loopback())
+{
+    std::string error;
+    auto host = TEnetTransport::Host(0, options, error);
+    EXPECT_TRUE(host) << error;
+    if (host) {
+        EXPECT_NE(host->Port(), 0);
+    }
+    return host;
+}
+
+std::unique_ptr<TEnetTransport> MakeJoiner(uint16_t port, const TEnetOptions& options = Loopback())
+{
+    std::string error;
+    auto joiner = TEnetTransport::Join("127.0.0.1", port, options, error);
+    EXPECT_TRUE(joiner) << error;
+    return joiner;
+}
+
+// Sends raw datagrams to a port on 127.0.0.1.
+void SendRaw(uint16_t port, const std::vector<uint8_t>& bytes)
+{
+    ENetSocket s = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    ASSERT_NE(s, ENET_SOCKET_NULL);
+    ENetAddress to{};
+    enet_address_set_host_ip(&to, "127.0.0.1");
+    to.port = port;
+    ENetBuffer b{const_cast<uint8_t*>(bytes.data()), bytes.size()};
+    enet_socket_send(s, &to, &b, 1);
+    enet_socket_destroy(s);
+}
+
+} // namespace
+
+TEST(NetEnet, ConnectExchangeAndLeaveDespiteGarbage)
+{
+    auto host = MakeHost();
+    ASSERT_TRUE(host);
+    // Garbage first: random datagrams, ENet-looking headers, our magic with nonsense.
+    std::mt19937 rng(7);
+    for (int i = 0; i < 200; ++i) {
+        std::vector<uint8_t> junk(1 + rng() % 300);
+        for (uint8_t& b : junk)
+            b = static_cast<uint8_t>(rng());
+        if (i % 3 == 0)
+            junk[0] = 'Q', junk[1 % junk.size()] = 'V';
+        SendRaw(host->Port(), junk);
+    }
+    TPump pump;
+    pump.Until({host.get()}, [] { return false; }, 0.05);
+    EXPECT_FALSE(pump.Has(host.get(), TNetEventKind::Connected));
+
+    auto joiner = MakeJoiner(host->Port());
+    ASSERT_TRUE(joiner);
+    ASSERT_TRUE(pump.Until({host.get(), joiner.get()}, [&] { return host->Connected() && joiner->Connected(); }, 3));
+
+    // A datagram longer than any message must still reach ENet (the discovery hook only takes
+    // its own packets).
+    const std::vector<uint8_t> big(1000, 'Q');
+    joiner->Send(TNetChannel::Reliable, big);
+    const TNetHello hello{{"9.9.9", 1, 2, 3}};
+    SendMessage(*joiner, hello);
+    for (uint32_t t = 0; t < 5; ++t)
+        SendMessage(*host, TNetKeys{1, t, t, 1, {static_cast<uint16_t>(t)}});
+    ASSERT_TRUE(pump.Until({host.get(), joiner.get()}, [&] {
+        return pump.Has(host.get(), TNetEventKind::Received) && pump.Has(joiner.get(), TNetEventKind::Received);
+    }, 3));
+    ASSERT_TRUE(pump.Until({host.get(), joiner.get()}, [&] { return pump.Events[host.get()].size() >= 3; }, 3));
+    EXPECT_EQ(pump.Events[host.get()][1].Data, big);
+    const TNetEvent* got = pump.Last(host.get(), TNetEventKind::Received);
+    EXPECT_EQ(got->Channel, TNetChannel::Reliable);
+    EXPECT_EQ(got->Data, EncodePacket(hello));
+    got = pump.Last(joiner.get(), TNetEventKind::Received);
+    EXPECT_EQ(got->Channel, TNetChannel::Keys);
+    TNetMessage m;
+    ASSERT_EQ(DecodePacket(got->Data, m), TNetError::None);
+    EXPECT_EQ(std::get<TNetKeys>(m).Game, 1);
+    EXPECT_GT(joiner->RoundTripMs() + 1, 0u);
+
+    joiner->Disconnect();
+    ASSERT_TRUE(pump.Until({host.get(), joiner.get()}, [&] { return pump.Has(host.get(), TNetEventKind::Disconnected); }, 3));
+    EXPECT_EQ(pump.Last(host.get(), TNetEventKind::Disconnected)->End, TNetEnd::Left);
+    EXPECT_EQ(pump.Last(joiner.get(), TNetEventKind::Disconnected)->End, TNetEnd::Left);
+    EXPECT_FALSE(host->Connected());
+
+    // The host waits again: the next player gets in.
+    auto again = MakeJoiner(host->Port());
+    ASSERT_TRUE(pump.Until({host.get(), again.get()}, [&] { return again->Connected() && host->Connected(); }, 3));
+}
+
+TEST(NetEnet, AThirdMachineIsTurnedAway)
+{
+    auto host = MakeHost();
+    ASSERT_TRUE(host);
+    auto first = MakeJoiner(host->Port());
+    TPump pump;
+    ASSERT_TRUE(pump.Until({host.get(), first.get()}, [&] { return host->Connected() && first->Connected(); }, 3));
+    auto third = MakeJoiner(host->Port());
+    ASSERT_TRUE(pump.Until({host.get(), first.get(), third.get()},
+                           [&] { return pump.Has(third.get(), TNetEventKind::Disconnected); }, 3));
+    EXPECT_EQ(pump.Last(third.get(), TNetEventKind::Disconnected)->End, TNetEnd::GameFull);
+    EXPECT_FALSE(third->Connected());
+    // The game goes on untouched.
+    EXPECT_TRUE(host->Connected());
+    EXPECT_TRUE(first->Connected());
+    EXPECT_EQ(pump.Events[host.get()].size(), 1u); // its own player's Connected, nothing else
+    SendMessage(*first, TNetPause{1, 60});
+    ASSERT_TRUE(pump.Until({host.get(), first.get()}, [&] { return pump.Has(host.get(), TNetEventKind::Received); }, 3));
+}
+
+// Quiet but living peers stay connected long past the timeout (ENet's pings keep them alive,
+// also while one side only streams unreliable keys).
+TEST(NetEnet, QuietPeersStayConnected)
+{
+    TEnetOptions quick = Loopback();
+    quick.TimeoutMs = 1500;
+    auto host = MakeHost(quick);
+    ASSERT_TRUE(host);
+    auto joiner = MakeJoiner(host->Port(), quick);
+    TPump pump;
+    ASSERT_TRUE(pump.Until({host.get(), joiner.get()}, [&] { return host->Connected() && joiner->Connected(); }, 3));
+    uint32_t tick = 0;
+    pump.Until({host.get(), joiner.get()}, [&] {
+        if (++tick % 16 == 0)
+            SendMessage(*host, TNetKeys{1, 0, tick, 1, {1}});
+        return !host->Connected() || !joiner->Connected();
+    }, 3.5);
+    EXPECT_TRUE(host->Connected());
+    EXPECT_TRUE(joiner->Connected());
+    EXPECT_FALSE(pump.Has(host.get(), TNetEventKind::Disconnected));
+    EXPECT_FALSE(pump.Has(joiner.get(), TNetEventKind::Disconnected));
+}
+
+// A joiner that vanishes without a word (its process killed) is noticed by the host, and a
+// host that never answers by the joiner; each end is told which it was.
+TEST(NetEnet, VanishedPeerAndSilentHostAreNoticed)
+{
+    auto host = MakeHost();
+    ASSERT_TRUE(host);
+    auto joiner = MakeJoiner(host->Port());
+    TPump pump;
+    ASSERT_TRUE(pump.Until({host.get(), joiner.get()}, [&] { return host->Connected() && joiner->Connected(); }, 3));
+    joiner.reset(); // gone without a goodbye
+    const auto vanished = TClock::now();
+    ASSERT_TRUE(pump.Until({host.get()}, [&] { return pump.Has(host.get(), TNetEventKind::Disconnected); }, 5))
+        << "a vanished peer must be noticed within 5 s";
+    EXPECT_EQ(pump.Last(host.get(), TNetEventKind::Disconnected)->End, TNetEnd::TimedOut);
+    std::printf("vanished peer noticed after %.2f s\n", std::chrono::duration<double>(TClock::now() - vanished).count());
+
+    // A socket that takes datagrams and never answers.
+    ENetSocket silent = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    ENetAddress at{};
+    enet_address_set_host_ip(&at, "127.0.0.1");
+    ASSERT_EQ(enet_socket_bind(silent, &at), 0);
+    ASSERT_EQ(enet_socket_get_address(silent, &at), 0);
+    TEnetOptions quick = Loopback();
+    quick.TimeoutMs = 1500;
+    auto lonely = MakeJoiner(at.port, quick);
+    TPump lonelyPump;
+    ASSERT_TRUE(lonelyPump.Until({lonely.get()}, [&] { return lonelyPump.Has(lonely.get(), TNetEventKind::Disconnected); }, 10));
+    EXPECT_EQ(lonelyPump.Last(lonely.get(), TNetEventKind::Disconnected)->End, TNetEnd::NoAnswer);
+    EXPECT_FALSE(lonelyPump.Has(lonely.get(), TNetEventKind::Connected));
+    enet_socket_destroy(silent);
+}
+
+TEST(NetEnet, DiscoveryFindsAWaitingHostOnItsGamePort)
+{
+    auto host = MakeHost();
+    ASSERT_TRUE(host);
+    TPump pump;
+    auto find = [&](TNetDiscovery& d) {
+        std::string error;
+        EXPECT_TRUE(d.Start("127.0.0.1", host->Port(), error)) << error;
+        return pump.Until({host.get()}, [&] { return d.Poll() || !d.Found().empty(); }, 3);
+    };
+    TNetDiscovery before;
+    ASSERT_TRUE(find(before));
+    ASSERT_EQ(before.Found().size(), 1u);
+    const TNetFoundHost& h = before.Found()[0];
+    EXPECT_EQ(h.Address, "127.0.0.1");
+    EXPECT_EQ(h.Port, host->Port());
+    EXPECT_TRUE(h.Waiting);
+    EXPECT_EQ(h.ProgramVersion, "9.9.9");
+    EXPECT_EQ(h.Name, "pond");
+
+    // Probes do not disturb a joiner, and a host with its player says it is no longer waiting.
+    auto joiner = MakeJoiner(host->Port());
+    ASSERT_TRUE(pump.Until({host.get(), joiner.get()}, [&] { return host->Connected() && joiner->Connected(); }, 3));
+    TNetDiscovery after;
+    ASSERT_TRUE(find(after));
+    EXPECT_FALSE(after.Found()[0].Waiting);
+    EXPECT_TRUE(joiner->Connected());
+
+    // A port where nothing listens: nothing found, no fault.
+    TNetDiscovery nobody;
+    std::string error;
+    ASSERT_TRUE(nobody.Start("127.0.0.1", static_cast<uint16_t>(host->Port() == 65535 ? 65534 : host->Port() + 1), error));
+    pump.Until({}, [] { return false; }, 0.1);
+    nobody.Poll();
+    EXPECT_TRUE(nobody.Found().empty());
+}
