@@ -36,7 +36,7 @@ window=""
 start_game_program() {
     local seed=()
     [[ -n "${1:-}" ]] && seed=(QB_SEED="$1")
-    env QB_TICK_SPEED="$SPEED" "${seed[@]}" timeout -k 2 850 "$GAME" >"$WORK/qbgame.log" 2>&1 &
+    env QB_TICK_SPEED="$SPEED" "${seed[@]}" timeout -k 30 850 "$GAME" >"$WORK/qbgame.log" 2>&1 &
     GAME_PID=$!
     # The main window, not the loading splash (455 x 75).
     window=""
@@ -53,7 +53,9 @@ start_game_program() {
     game_sleep 1.5 # the first frames
 }
 # Closes the window as the window manager would; the game saves and ends cleanly (a crash, a
-# sanitizer report or a leak shows in its exit status).
+# sanitizer report or a leak shows in its exit status). The game runs under timeout, which
+# passes the signal on and kills it if it has not ended 30 s later: a sanitizer's leak check
+# on a busy machine takes more than a second or two.
 stop_game_program() {
     local status=0
     kill -TERM "$GAME_PID" 2>/dev/null || true

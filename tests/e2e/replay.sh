@@ -78,7 +78,7 @@ old_settings "$game"
 
 # --- Record --------------------------------------------------------------------------------
 rec="$WORK/game.qbr"
-QB_TICK_SPEED=$SPEED timeout -k 2 400 "$GAME" --window --record "$rec" >"$WORK/recorded.txt" 2>"$WORK/game.err" &
+QB_TICK_SPEED=$SPEED timeout -k 30 400 "$GAME" --window --record "$rec" >"$WORK/recorded.txt" 2>"$WORK/game.err" &
 GAME_PID=$!
 find_window
 game_sleep 1.5
@@ -112,7 +112,7 @@ cmp -s "$SETTINGS" "$WORK/settings.before" || fail "--verify changed the setting
 log "--verify printed the same tables"
 
 # --- Replay in a window ------------------------------------------------------------------
-QB_TICK_SPEED=$WATCH_SPEED timeout -k 2 300 "$GAME" --window --replay "$rec" >"$WORK/replayed.txt" 2>"$WORK/game.err" &
+QB_TICK_SPEED=$WATCH_SPEED timeout -k 30 300 "$GAME" --window --replay "$rec" >"$WORK/replayed.txt" 2>"$WORK/game.err" &
 GAME_PID=$!
 find_window
 # Keys other than Escape do nothing to a replay.
