@@ -11,8 +11,8 @@
 #include "flow/particles.h"
 #include "flow/ripples.h"
 #include "flow/sky.h"
+#include "flow/tick.h"
 #include "graphics/screen.h"
-#include "menus/menus.h"
 #include "world/control.h"
 #include "world/flies.h"
 #include "world/frogs.h"
@@ -112,6 +112,8 @@ void TGra::NewGame(int frogCount)
         }
     }
     Running = true;
+    // Read once: a tick reads no settings, so a game keeps the choice it started with.
+    CollisionSetting = ReadBoolean("FrogsCollision", true);
     Level = StoredStartingLevel() - 1;
     if (GameHooks.Started)
         GameHooks.Started(*this);
@@ -121,9 +123,8 @@ void TGra::NewGame(int frogCount)
 void TGra::StartNextLevel()
 {
     Level = std::min(Level + 1, MaxLevel);
-    if (Config)
-        Config->SetInteger("Game", "StartingLevel", Level);
-    StopSample(SndRain);
+    TickEffects().LevelStarted(Level);
+    TickEffects().StopSound(SndRain);
     ClearWorld();
 
     int season = (Level + 3) % 4;
@@ -179,7 +180,7 @@ void TGra::StartNextLevel()
     Niebo->BuildAmbience();
     // 1 exactly on every third level.
     Goal = static_cast<uint8_t>(RoundEven(2.0 * Level / 3.0 + 1) % 2);
-    FrogsCollision = ReadBoolean("FrogsCollision", true);
+    FrogsCollision = CollisionSetting;
 
     FliesLeft = Goal == 1 ? EatAllFlyCount(MaxFlies, Level, FrogCount) : 0;
     FlySpeed = std::min((Level - 1) * 0.2 + 0.4, 10.0);
@@ -189,7 +190,7 @@ void TGra::StartNextLevel()
     for (TFrogSlot& slot : Slots)
         slot.LevelScore = 0;
     if (Niebo->Weather == 1)
-        PlaySample(SndRain, false, 0, 0, 0, 0);
+        TickEffects().Sound(SndRain, false, 0, 0, 0, 0);
     LevelFinished = false;
 }
 
@@ -233,8 +234,7 @@ void TGra::FinishLevel()
     }
     ShowMessages(lines);
     NextLevelDelay = ResultHold;
-    if (GameHooks.ResultTable)
-        GameHooks.ResultTable(lines);
+    TickEffects().ResultTable(lines);
 }
 
 void TGra::Step()
@@ -264,12 +264,6 @@ void TGra::Step()
     if (MessageTimer > 0)
         --MessageTimer;
     Niebo->PlayAmbience();
-    if (EscapePressed()) {
-        if (Winieta)
-            Winieta->Pause();
-        else
-            Running = false;
-    }
 }
 
 void TGra::SpawnSnow()

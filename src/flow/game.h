@@ -61,6 +61,7 @@ public:
     int32_t FliesLeft = 0;
     uint8_t Goal = 0; // 0 "EAT FLIES BEFORE THE NIGHT", 1 "EAT ALL FLIES"
     bool FrogsCollision = true;
+    bool CollisionSetting = true; // the settings' choice when the game began
     double FlySpeed = 0.4;
     std::vector<TTxtLinia> Messages;
     int32_t MessageTimer = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "audio/sounds.h"
+#include "flow/tick.h"
 #include "graphics/screen.h"
 #include "world/helpers.h"
 
@@ -212,7 +213,7 @@ void TNiebo::PlayAmbience()
         int frequency = 40100 + RandomInt(8000);
         double x = RandomFloat() * ScreenWidth;
         double y = RandomFloat() * 480;
-        PlaySample(entry.Sound, false, frequency, x, y, 0);
+        TickEffects().Sound(entry.Sound, false, frequency, x, y, 0);
     }
     AmbienceCooldown = 70;
 }

@@ -200,6 +200,7 @@ uint32_t HashGame()
     h.Add(g.FliesLeft);
     h.Add(g.Goal);
     h.Add(g.FrogsCollision);
+    h.Add(g.CollisionSetting);
     h.Add(g.FlySpeed);
     h.Add(static_cast<int64_t>(g.Messages.size()));
     for (const TTxtLinia& line : g.Messages) {

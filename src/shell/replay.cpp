@@ -259,17 +259,18 @@ int64_t ReplayDivergedAt() { return Session().DivergedAt; }
 
 int ReplayDivergedGroup() { return Session().DivergedGroup; }
 
-bool BeforeWorldTick()
+bool BeforeWorldTick(uint16_t& actions)
 {
     TSession& s = Session();
+    actions = LiveActionBits();
     if (s.Mode == TMode::Record && s.Writer.IsOpen() && Gra == s.Game) {
-        s.Writer.Tick(static_cast<uint16_t>(LiveActionBits() & s.HumanBits));
+        s.Writer.Tick(static_cast<uint16_t>(actions & s.HumanBits));
     } else if (s.Mode == TMode::Replay) {
         if (Gra != s.Game || s.Tick >= s.Replay.Ticks || (!s.Headless && Inp.KeyPressed(EscapeKey))) {
             EndReplay();
             return false;
         }
-        SteerFromRecording(true, s.Replay.ActionsAt(s.Tick));
+        actions = s.Replay.ActionsAt(s.Tick);
     }
     return true;
 }

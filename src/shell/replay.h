@@ -37,8 +37,9 @@ int64_t ReplayDivergedAt();
 int ReplayDivergedGroup();
 
 // ProcessTick asks before each world tick: false when the world must not step (the replay has
-// ended). Afterwards it reports the tick done.
-bool BeforeWorldTick();
+// ended); else `actions` are the tick's (the recording's in a replay, the players' otherwise).
+// Afterwards it reports the tick done.
+bool BeforeWorldTick(uint16_t& actions);
 void AfterWorldTick();
 // Called at the start of every process tick: notices a recorded game that has gone.
 void WatchRecordedGame();

@@ -11,6 +11,7 @@
 #include "flow/particles.h"
 #include "flow/ripples.h"
 #include "flow/sky.h"
+#include "flow/tick.h"
 #include "graphics/frame.h"
 #include "graphics/screen.h"
 #include "graphics/textures.h"
@@ -276,15 +277,7 @@ void UpdatePointer()
         PointerY = ScreenHeight;
 }
 
-void UpdateWorld()
-{
-    Gra->Step();
-    UpdatePads();
-    UpdateFlies();
-    UpdateFrogs();
-    UpdateParticles();
-    UpdateRipples();
-}
+void UpdateWorld() { StepWorld(LiveActionBits()); }
 
 void ProcessTick()
 {
@@ -294,8 +287,16 @@ void ProcessTick()
     // Wraps at the 32-bit limit without signed overflow.
     TickCount = static_cast<int32_t>(static_cast<uint32_t>(TickCount) + 1u);
     if (Gra && Gra->Running) {
-        if (BeforeWorldTick()) {
-            UpdateWorld();
+        uint16_t actions = 0;
+        if (BeforeWorldTick(actions)) {
+            StepWorld(actions);
+            // Escape is the caller's: it opens the in-game menu (or ends a game without one).
+            if (EscapePressed()) {
+                if (Winieta)
+                    Winieta->Pause();
+                else
+                    Gra->Running = false;
+            }
             AfterWorldTick();
         }
     } else if (Winieta)

@@ -83,6 +83,10 @@ void SteerFromRecording(bool on, uint16_t actions)
     recordedActions = actions;
 }
 
+bool SteeredFromRecording() { return recordedSteering; }
+
+uint16_t SteeringActions() { return recordedActions; }
+
 uint16_t LiveActionBits()
 {
     uint16_t bits = 0;

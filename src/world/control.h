@@ -16,6 +16,8 @@ bool ActionDown(int action);
 // A replay steers the frogs: while on, ActionDown answers from `actions` (bit a for action a)
 // instead of the keys.
 void SteerFromRecording(bool on, uint16_t actions = 0);
+bool SteeredFromRecording();
+uint16_t SteeringActions();
 // The ten actions' ActionDown as bits, read from what steers live (never from a recording):
 // what a recording keeps per tick.
 uint16_t LiveActionBits();

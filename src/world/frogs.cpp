@@ -8,6 +8,7 @@
 #include "flow/game.h"
 #include "flow/particles.h"
 #include "flow/ripples.h"
+#include "flow/tick.h"
 #include "graphics/draw.h"
 #include "graphics/screen.h"
 #include "world/control.h"
@@ -108,7 +109,7 @@ void TZaba::Jump(double power)
         VY = power;
         VX = (6 - SafeSqrt(power)) * Facing;
     }
-    PlaySample(power > 0 ? SndHopBig : SndHop, true, 0, X, Y, 0);
+    TickEffects().Sound(power > 0 ? SndHopBig : SndHop, true, 0, X, Y, 0);
     State = Airborne;
 }
 
@@ -137,7 +138,7 @@ void TZaba::EnterWater()
     const double speed = std::fabs(VY);
     SplashBurst(X, speed * 0.63, Size);
     AddRipple(X, WaterLine, speed + 10, speed * 0.04 + 0.03);
-    PlaySample(SndSplash, true, 0, X, Y, 0);
+    TickEffects().Sound(SndSplash, true, 0, X, Y, 0);
 }
 
 void TZaba::UpdateLegs()

@@ -7,6 +7,7 @@
 #include "audio/sounds.h"
 #include "flow/game.h"
 #include "flow/particles.h"
+#include "flow/tick.h"
 #include "graphics/draw.h"
 #include "world/detmath.h"
 #include "world/flies.h"
@@ -51,7 +52,7 @@ void TZaba::ShootTongue(double dvx, double dvy)
             Particles.push_back(std::make_unique<TParticle>(ParticleDrop, Tongue[0].X, Tongue[0].Y, vx, vy, size));
         }
     }
-    PlaySample(SndSmack1 + RandomInt(3), true, 0, X, Y, 0);
+    TickEffects().Sound(SndSmack1 + RandomInt(3), true, 0, X, Y, 0);
 }
 
 void TZaba::RetractSegment()
@@ -67,7 +68,7 @@ void TZaba::RetractSegment()
         Gra->Slots[Number].LevelScore += fly->Points;
     fly->MarkEaten();
     const int sound = RandomInt(10) != 0 ? SndGulp : SndBurp1 + RandomInt(2);
-    PlaySample(sound, true, 0, X, Y, 0);
+    TickEffects().Sound(sound, true, 0, X, Y, 0);
 }
 
 void TZaba::UpdateTongue()
