@@ -200,7 +200,8 @@ uint32_t HashGame()
     h.Add(g.FliesLeft);
     h.Add(g.Goal);
     h.Add(g.FrogsCollision);
-    h.Add(g.CollisionSetting);
+    // CollisionSetting is left out: fixed when the game starts, as the recording's header
+    // keeps it, and leaving it out keeps the hashes of recordings already made.
     h.Add(g.FlySpeed);
     h.Add(static_cast<int64_t>(g.Messages.size()));
     for (const TTxtLinia& line : g.Messages) {
