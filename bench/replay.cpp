@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -38,7 +39,11 @@ int64_t RecordLevel(const fs::path& path, const std::vector<int>& controls, Keys
     Config->SetInteger("Game", "StartingLevel", 1); // ends at nightfall
     bool finished = false;
     SetTableOutput([&](const std::string& line) { finished |= line.find("FINISHED") != std::string::npos; });
-    StartRecordingTo(path.string());
+    std::string recordError;
+    if (!StartRecordingTo(path.string(), recordError)) {
+        std::fprintf(stderr, "cannot record: %s\n", recordError.c_str());
+        std::exit(1);
+    }
     Gra = new TGra();
     Gra->NewGame(static_cast<int>(controls.size()));
     int64_t t = 0;

@@ -530,8 +530,9 @@ std::string FollowLinks(std::string path)
 }
 
 // Writes a sibling temporary file, flushes it to disk and renames it over the old file, so
-// a failed save leaves the old file as it was. A file the user may not write (a settings
-// file made read-only to keep it) is refused, not replaced.
+// a failed save leaves the old file as it was. A file the user may not write, or one with no
+// write bit for anyone (a settings file made read-only to keep it, even when run as root), is
+// refused, not replaced.
 bool ReplaceFile(const std::string& linkPath, std::string_view data)
 {
     const std::string path = FollowLinks(linkPath);
@@ -540,6 +541,9 @@ bool ReplaceFile(const std::string& linkPath, std::string_view data)
     struct stat old;
     const bool exists = stat(path.c_str(), &old) == 0;
     if (exists && access(path.c_str(), W_OK) != 0)
+        return false;
+    // Root may write any file: a file with no write bit for anyone was made read-only on purpose.
+    if (exists && S_ISREG(old.st_mode) && (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         return false;
     static unsigned counter = 0;
     std::string temp;

@@ -38,8 +38,8 @@ TSkyView Sky() { return FrameHooks.Sky ? FrameHooks.Sky() : TSkyView{}; }
 
 void ShiftToWorld()
 {
-    if (PlayLeft > 0)
-        Translate(PlayLeft, 0);
+    if (WorldLeft != 0)
+        Translate(WorldLeft, 0);
 }
 
 // The water band's colour at height y: the sky's gradient between zenith and horizon.
@@ -671,17 +671,20 @@ void DrawSideBars()
     BeginDirectGL();
     glColor4d(0, 0, 0, 1);
     glBegin(GL_QUADS);
-    if (PlayLeft > 0) {
+    // Beside the world: beyond the play area on a wide screen, or beside a held world narrower
+    // than the screen.
+    const double worldRight = WorldLeft + PlayWidth;
+    if (WorldLeft > 0) {
         glVertex2d(0, 0);
-        glVertex2d(PlayLeft, 0);
-        glVertex2d(PlayLeft, ScreenHeight);
+        glVertex2d(WorldLeft, 0);
+        glVertex2d(WorldLeft, ScreenHeight);
         glVertex2d(0, ScreenHeight);
     }
-    if (ScreenWidth > PlayRight) {
-        glVertex2d(PlayRight, 0);
+    if (ScreenWidth > worldRight) {
+        glVertex2d(worldRight, 0);
         glVertex2d(ScreenWidth, 0);
         glVertex2d(ScreenWidth, ScreenHeight);
-        glVertex2d(PlayRight, ScreenHeight);
+        glVertex2d(worldRight, ScreenHeight);
     }
     glEnd();
     EndDirectGL();

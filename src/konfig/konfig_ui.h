@@ -8,19 +8,20 @@
 struct ImFont;
 
 struct TKonfigFonts {
-    ImFont* Regular = nullptr;    // Tahoma 11 of the forms
-    ImFont* Bold = nullptr;       // bold Tahoma 11: column headers
-    ImFont* KeyBold = nullptr;    // bold Tahoma 11 of the key buttons, narrower
-    ImFont* ListBold = nullptr;   // bold Tahoma 12: the page list
-    ImFont* Mono = nullptr;       // Courier New 11: the display-mode list
-    ImFont* DialogBold = nullptr; // bold Tahoma 13: the capture dialog's text
+    ImFont* Regular = nullptr;    // DejaVu Sans 13: labels, buttons, lists
+    ImFont* Bold = nullptr;       // DejaVu Sans Bold 13: column headers
+    ImFont* KeyBold = nullptr;    // DejaVu Sans Condensed Bold 13: key buttons ("Arrow Right" fits 80 px)
+    ImFont* ListBold = nullptr;   // DejaVu Sans Bold 14: the page list
+    ImFont* Mono = nullptr;       // Liberation Mono 14: the display-mode list, in columns
+    ImFont* DialogBold = nullptr; // DejaVu Sans Bold 15: the capture dialog's text
 };
 
 constexpr int KonfigClientWidth = 592;
 constexpr int KonfigClientHeight = 336;
 
-// Loads free look-alikes of the forms' fonts from their installed paths; ImGui's own font
-// stands in for any that is missing. Call before the renderer builds its font texture.
+// Loads DejaVu Sans (regular, bold, condensed bold) and Liberation Mono from their Debian
+// paths; ImGui's own font stands in for any that is missing. Call before the renderer builds
+// its font texture.
 TKonfigFonts LoadKonfigFonts();
 // A light theme in the manner of a desktop settings window.
 void ApplyKonfigStyle();

@@ -163,7 +163,8 @@ void TWinieta::Step()
         if (++Item > LastItem)
             Item = 0;
     }
-    bool select = MenuAction(ActSelect);
+    // A new player's first key on the title is Enter: it chooses beside the tongue keys.
+    bool select = MenuAction(ActSelect) || ChoosePressed();
     bool left = MenuAction(ActLeft);
     bool right = MenuAction(ActRight);
 

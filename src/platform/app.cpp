@@ -33,9 +33,10 @@ std::string ProgramDataParent()
     if (ec || !exe.has_parent_path())
         return {};
     const fs::path here = exe.parent_path();
-    // The build folder keeps data/ beside the programs; an installed tree keeps it in the data
-    // folder, at the same place relative to the programs wherever the tree was moved.
-    for (const fs::path& candidate : {here, (here / QB_DATA_FROM_PROGRAM).lexically_normal()}) {
+    // An installed tree keeps data/ in its data folder, at the same place relative to the
+    // programs wherever the tree was moved; the build folder keeps it beside the programs. The
+    // installed place is tried first: a stray data/ beside /usr/games is none of ours.
+    for (const fs::path& candidate : {(here / QB_DATA_FROM_PROGRAM).lexically_normal(), here}) {
         if (fs::is_directory(candidate / "data", ec))
             return candidate.string();
     }

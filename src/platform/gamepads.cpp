@@ -10,6 +10,8 @@ namespace {
 
 SDL_GameController* Pad(void* p) { return static_cast<SDL_GameController*>(p); }
 
+constexpr uint64_t MaxMappingFileSize = uint64_t(4) << 20;
+
 uint8_t Bit(TPadButton b) { return static_cast<uint8_t>(1u << static_cast<unsigned>(b)); }
 
 uint8_t ReadPad(SDL_GameController* c)
@@ -35,7 +37,24 @@ uint8_t ReadPad(SDL_GameController* c)
     return s;
 }
 
+// What tells one pad from another across unplugging: the instance id is new each time.
+std::string PadIdentity(int device)
+{
+    char guid[64] = {};
+    SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(device), guid, sizeof guid);
+    const char* name = SDL_JoystickNameForIndex(device);
+    return std::string(guid) + "/" + (name ? name : "");
+}
+
 } // namespace
+
+bool TGamepads::RemembersIdentity(const std::string& identity) const
+{
+    for (const TSlot& s : slots_)
+        if (!s.Controller && s.Identity == identity)
+            return true;
+    return false;
+}
 
 bool TGamepads::Initialize(void* window, const std::string& settingsFolder, std::string& error)
 {
@@ -60,6 +79,11 @@ bool TGamepads::Initialize(void* window, const std::string& settingsFolder, std:
     // offset, an allocation no allocator can make.
     if (!S_ISREG(st.st_mode)) {
         error = file + ": not a regular file";
+        return false;
+    }
+    // The community's whole list is well under a megabyte; SDL reads the file in one piece.
+    if (static_cast<uint64_t>(st.st_size) > MaxMappingFileSize) {
+        error = file + ": larger than 4 MiB, not read";
         return false;
     }
     if (SDL_GameControllerAddMappingsFromFile(file.c_str()) < 0) {
@@ -99,23 +123,35 @@ void TGamepads::Update()
             s.Instance = -1;
         }
     }
+    // Pads that come back go to the player they steered before; then new pads take the
+    // players nobody left behind, then any free player.
     const int count = SDL_NumJoysticks();
-    for (int i = 0; i < count; ++i) {
-        if (!SDL_IsGameController(i))
-            continue;
-        const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(i);
-        bool known = false;
-        TSlot* free = nullptr;
-        for (TSlot& s : slots_) {
-            known = known || (s.Controller && s.Instance == id);
-            if (!s.Controller && !free)
-                free = &s;
-        }
-        if (known || !free)
-            continue;
-        if (SDL_GameController* c = SDL_GameControllerOpen(i)) {
-            free->Controller = c;
-            free->Instance = id;
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int i = 0; i < count; ++i) {
+            if (!SDL_IsGameController(i))
+                continue;
+            const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(i);
+            bool known = false;
+            for (const TSlot& s : slots_)
+                known = known || (s.Controller && s.Instance == id);
+            if (known)
+                continue;
+            const std::string identity = PadIdentity(i);
+            TSlot* slot = nullptr;
+            for (TSlot& s : slots_) {
+                if (s.Controller || slot)
+                    continue;
+                if ((pass == 0 && s.Identity == identity) || (pass == 1 && s.Identity.empty()) || pass == 2)
+                    slot = &s;
+            }
+            // A pad whose player is free waits for the first pass.
+            if (!slot || (pass > 0 && RemembersIdentity(identity)))
+                continue;
+            if (SDL_GameController* c = SDL_GameControllerOpen(i)) {
+                slot->Controller = c;
+                slot->Instance = id;
+                slot->Identity = identity;
+            }
         }
     }
     if (window_ && SDL_GetKeyboardFocus() != static_cast<SDL_Window*>(window_))

@@ -2,8 +2,10 @@
 //
 // What the game relies on:
 // - the first pad connected steers player 1, the second player 2; a pad keeps its player while
-//   it stays connected, and a pad plugged in later takes the first free player; pads beyond
-//   two wait until one is free;
+//   it stays connected, and a pad that comes back after it was unplugged steers the same player
+//   again, recognised by its identity (SDL's GUID and name), whatever the order of return; a
+//   pad never seen before takes the first free player no pad left behind, else the first free
+//   one; pads beyond two wait until one is free;
 // - the d-pad and the left stick (30 % dead zone) give Up, Down, Left and Right; A and the
 //   right shoulder give the tongue; Start gives Escape;
 // - held and pressed mean what they mean for keys: pressed is true in the one tick whose read
@@ -27,7 +29,7 @@ public:
 
     // Starts SDL's game controllers with its built-in mappings, those of
     // SDL_GAMECONTROLLERCONFIG and, when present, those of gamecontrollerdb.txt in
-    // `settingsFolder`. `window` (an SDL_Window*, may be null: no focus check) owns the input.
+    // `settingsFolder` (a regular file of at most 4 MiB). `window` (an SDL_Window*, may be null: no focus check) owns the input.
     // False, with `error` saying why, when the subsystem cannot start or the mapping file is
     // unreadable; the subsystem still runs in the second case.
     bool Initialize(void* window, const std::string& settingsFolder, std::string& error);
@@ -44,9 +46,13 @@ private:
     struct TSlot {
         void* Controller = nullptr; // SDL_GameController*
         int32_t Instance = -1;
+        // The identity of the pad that steered this player last, kept after it is unplugged.
+        std::string Identity;
         uint8_t State = 0;
         uint8_t Previous = 0;
     };
+    // A free player's slot remembers this pad.
+    bool RemembersIdentity(const std::string& identity) const;
     std::array<TSlot, Players> slots_{};
     bool initialized_ = false;
     void* window_ = nullptr;

@@ -93,6 +93,16 @@ bool ValidCode(int code) { return code >= 1 && code <= 255; }
 
 } // namespace
 
+bool KeyboardGivesCode(int code)
+{
+    if (!ValidCode(code))
+        return false;
+    for (const TScanPair& p : ScanTable)
+        if (p.code == code)
+            return true;
+    return false;
+}
+
 int ScanCodeFromSDL(int sdlScancode)
 {
     if (sdlScancode < 0 || sdlScancode >= SDL_NUM_SCANCODES)

@@ -51,6 +51,10 @@ private:
 // 40 is the single byte 180 (Windows-1250/1252 text, as every text of the game).
 std::string KeyName(int code);
 
+// Whether some key gives this code (so Konfig's key dialog can bind it): the codes of the table
+// below, never 0 or a code outside 1..255.
+bool KeyboardGivesCode(int code);
+
 // Our table from SDL scancodes (SDL_Scancode values) to DirectInput scan codes; 0 for keys
 // without a code.
 int ScanCodeFromSDL(int sdlScancode);

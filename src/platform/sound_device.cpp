@@ -32,6 +32,15 @@ std::string AlcErrorText(ALCdevice* device)
     return text ? text : "Unknown error";
 }
 
+// " (device NAME)" for the device OpenAL opens by default, or nothing when it names none.
+std::string NamedDevice()
+{
+    const ALCchar* name = alcGetString(nullptr, ALC_DEFAULT_DEVICE_SPECIFIER);
+    if (!name || !*name)
+        return "";
+    return std::string(" (device \"") + name + "\")";
+}
+
 std::string AlErrorText(ALenum code)
 {
     const ALchar* text = alGetString(code);
@@ -72,12 +81,14 @@ bool SoundOpenDevice(std::string& error)
         attributes = {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
     }
     if (!s.device) {
-        error = AlcErrorText(nullptr);
+        // OpenAL's own error for a failed open says nothing true (often "Out of Memory"): the
+        // cause is that no output device would open.
+        error = "no sound output device could be opened" + NamedDevice();
         return false;
     }
     s.context = alcCreateContext(s.device, attributes.empty() ? nullptr : attributes.data());
     if (!s.context || !alcMakeContextCurrent(s.context)) {
-        error = AlcErrorText(s.device);
+        error = "the sound output device could not be started" + NamedDevice() + ": " + AlcErrorText(s.device);
         if (s.context)
             alcDestroyContext(s.context);
         alcCloseDevice(s.device);

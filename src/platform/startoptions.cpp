@@ -94,10 +94,12 @@ bool ReadStartOptions(const TCommandLine& line, const std::string& currentFolder
     return true;
 }
 
+std::string SettingsFolder(const std::string& base) { return ExpandFolderMacro(base, "Harrowmil\\QuonbrelVesk"); }
+
 TConfig* NewSettingsStore(const TStartOptions& options, const std::string& base)
 {
     if (options.ConfigFile.empty())
-        return new TConfig("Quonbrel.cfg", ExpandFolderMacro(base, "Harrowmil\\QuonbrelVesk"));
+        return new TConfig("Quonbrel.cfg", SettingsFolder(base));
     const fs::path path(options.ConfigFile);
     return new TConfig(path.filename().string(), path.parent_path().string());
 }

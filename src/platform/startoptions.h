@@ -27,6 +27,10 @@ std::vector<TCommandOption> DisplayOptions();
 bool ReadStartOptions(const TCommandLine& line, const std::string& currentFolder, TStartOptions& options,
                       std::string& error);
 
+// The user's settings folder (ending with the separator), where the usual settings file and
+// the pads' gamecontrollerdb.txt live, whatever --config names.
+std::string SettingsFolder(const std::string& base = "$User");
+
 // The settings store of a program: the --config file when one was given, else the usual
 // "Quonbrel.cfg" in the user's settings folder. Not loaded yet.
 TConfig* NewSettingsStore(const TStartOptions& options, const std::string& base = "$User");

@@ -2,6 +2,10 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -22,8 +26,16 @@ bool DecodeStream(SDL_RWops* rw, TMonoSound& out, std::string& error)
     }
     // SDL allocates each chunk at the length its header declares before reading it: a damaged
     // header could ask for gigabytes. A chunk that runs past the end of the file is refused here.
+    // Only the chunks inside the RIFF header's own length are looked at: bytes after it are
+    // not part of the sound, and SDL ignores them too.
     const Sint64 size = SDL_RWsize(rw);
-    for (Sint64 pos = 12; size >= 12 && pos + 8 <= size;) {
+    Sint64 end = size;
+    Uint8 riff[8];
+    if (size >= 12 && SDL_RWread(rw, riff, 1, 8) == 8) {
+        const Sint64 declared = riff[4] | riff[5] << 8 | riff[6] << 16 | static_cast<Sint64>(riff[7]) << 24;
+        end = std::min(size, 8 + declared);
+    }
+    for (Sint64 pos = 12; size >= 12 && pos + 8 <= end;) {
         Uint8 head[8];
         if (SDL_RWseek(rw, pos, RW_SEEK_SET) != pos || SDL_RWread(rw, head, 1, 8) != 8)
             break;
@@ -105,6 +117,13 @@ bool DecodeWav(const uint8_t* data, size_t size, TMonoSound& out, std::string& e
 
 bool LoadWav(const std::string& path, TMonoSound& out, std::string& error)
 {
+    // Opened here, so that a missing file is told in our words, not in SDL's.
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        out = {};
+        error = "cannot open " + path + ": " + std::strerror(errno);
+        return false;
+    }
     SDL_ClearError();
-    return DecodeStream(SDL_RWFromFile(path.c_str(), "rb"), out, error);
+    return DecodeStream(SDL_RWFromFP(file, SDL_TRUE), out, error);
 }

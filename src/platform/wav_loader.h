@@ -16,5 +16,5 @@ struct TMonoSound {
 // Decodes a whole WAV file held in memory. False, with SDL's reason in `error`, when SDL
 // cannot read it or it holds no samples.
 bool DecodeWav(const uint8_t* data, size_t size, TMonoSound& out, std::string& error);
-// The same for a file on disk; a file that cannot be opened fails with SDL's reason too.
+// The same for a file on disk; one that cannot be opened fails with "cannot open PATH: reason".
 bool LoadWav(const std::string& path, TMonoSound& out, std::string& error);

@@ -80,6 +80,10 @@ bool TGLWindow::Create(const std::string& caption, int clientWidth, int clientHe
             break;
     }
     formatResult_ = window_ ? TPixelFormatResult::Ok : TPixelFormatResult::NoFormat;
+    // Below this the picture has no room, and the virtual screen's width stays within sane
+    // bounds whatever shape the window takes.
+    if (window_)
+        SDL_SetWindowMinimumSize(Win(window_), MinClientWidth, MinClientHeight);
     SetProgramIcon(window_);
     return window_ != nullptr;
 }
@@ -126,8 +130,8 @@ bool TGLWindow::EnterFullscreen(int w, int h, int bpp, int hz)
         return false;
     if (SDL_SetWindowDisplayMode(Win(window_), &chosen) != 0)
         return false;
-    windowedW_ = w;
-    windowedH_ = h;
+    // Leaving with Alt+Enter gives the window back the size it had.
+    ClientSize(windowedW_, windowedH_);
     SDL_SetWindowSize(Win(window_), w, h);
     // Without a window manager nothing else moves the window over the whole screen.
     SDL_Rect bounds{};

@@ -24,6 +24,9 @@ enum class TPixelFormatResult {
     ActivateFailed, // it cannot be made current
 };
 
+// The smallest client the window can be given.
+constexpr int MinClientWidth = 320, MinClientHeight = 240;
+
 class TGLWindow {
 public:
     TGLWindow() = default;

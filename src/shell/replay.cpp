@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int EscapeKey = 1;
 // The recording reaches the disk every three seconds of play.
 constexpr int64_t FlushTicks = 180;
 
@@ -81,15 +80,14 @@ uint16_t HumanBitsOf(const TGra& g)
     return bits;
 }
 
-// The virtual screen's width held (or let go, with 0) and the projection made again.
+// The world's width held (or let go, with 0) and the projection made again for the window as
+// it is (without one, for a client of 800 x 600).
 void HoldWidth(int32_t width, bool headless)
 {
-    HoldScreenWidth(width);
+    HoldWorldWidth(width);
     int w = 800, h = 600;
     if (!headless && Form1)
-        Form1->Window.ClientSize(w, h);
-    else if (width > 0)
-        w = width, h = 480;
+        Form1->Window.DrawableSize(w, h);
     SetProjection(w, h);
 }
 
@@ -107,15 +105,13 @@ void RecordStart(TGra& g)
         header.Settings.Frogs.push_back({slot.Control, slot.ColorIndex});
     header.Settings.StartingLevel = g.Level + 1;
     header.Settings.FrogsCollision = Config ? Config->GetBoolean("Game", "FrogsCollision", true) : true;
-    header.Settings.WorldWidth = ScreenWidth;
-    std::string error;
-    if (!s.Writer.Open(s.Path, header, error)) {
-        std::fprintf(stderr, "qbgame: cannot record: %s\n", error.c_str());
+    header.Settings.WorldWidth = PlayWidth;
+    if (!s.Writer.Start(header)) {
         s.Mode = TMode::None;
         return;
     }
-    // The pond keeps this width until the recording ends, whatever the window does.
-    HoldScreenWidth(ScreenWidth);
+    // The world keeps this width until the recording ends, whatever the window does.
+    HoldWorldWidth(PlayWidth);
     s.Game = &g;
     s.HumanBits = HumanBitsOf(g);
 }
@@ -165,14 +161,18 @@ void SeedEveryGame(std::optional<uint64_t> seed)
     InstallHooks();
 }
 
-void StartRecordingTo(const std::string& path)
+bool StartRecordingTo(const std::string& path, std::string& error)
 {
     TSession& s = Session();
     s = TSession{};
+    // The file is made at once: a recording that cannot be kept is known before anything is played.
+    if (!s.Writer.Create(path, error))
+        return false;
     s.Mode = TMode::Record;
     s.Path = path;
     s.Armed = true;
     InstallHooks();
+    return true;
 }
 
 bool RecordingRunning() { return Session().Mode == TMode::Record && Session().Writer.IsOpen(); }
@@ -187,6 +187,9 @@ void EndRecording()
         if (!s.Writer.Finish(error))
             std::fprintf(stderr, "qbgame: the recording was not kept: %s\n", error.c_str());
         HoldWidth(0, Form1 == nullptr);
+    } else {
+        // No game was started: nothing to keep.
+        s.Writer.Discard();
     }
     s.Mode = TMode::None;
     s.Game = nullptr;
@@ -197,6 +200,10 @@ void WatchRecordedGame()
     TSession& s = Session();
     if (s.Mode == TMode::Record && s.Writer.IsOpen() && Gra != s.Game)
         EndRecording();
+    // The replayed game went some other way than by its end or Escape (ABORT GAME in the
+    // in-game menu): the title already shows, the rest is given back.
+    else if (s.Mode == TMode::Replay && Gra != s.Game)
+        EndReplay();
 }
 
 void BeginReplay(const TReplay& replay, bool headless)
@@ -241,10 +248,13 @@ void EndReplay()
     if (s.Mode != TMode::Replay)
         return;
     SteerFromRecording(false);
-    if (Winieta)
-        Winieta->ShowTitle(true);
-    delete Gra;
-    Gra = nullptr;
+    // The game still runs (its end, Escape, the program closing): the title takes its place.
+    if (Gra && Gra == s.Game) {
+        if (Winieta)
+            Winieta->ShowTitle(true);
+        delete Gra;
+        Gra = nullptr;
+    }
     Config = s.UserConfig;
     delete s.OwnConfig;
     s.OwnConfig = nullptr;
@@ -266,7 +276,8 @@ bool BeforeWorldTick(uint16_t& actions)
     if (s.Mode == TMode::Record && s.Writer.IsOpen() && Gra == s.Game) {
         s.Writer.Tick(static_cast<uint16_t>(actions & s.HumanBits));
     } else if (s.Mode == TMode::Replay) {
-        if (Gra != s.Game || s.Tick >= s.Replay.Ticks || (!s.Headless && Inp.KeyPressed(EscapeKey))) {
+        // Escape or a pad's Start ends a replay, never opening the in-game menu.
+        if (Gra != s.Game || s.Tick >= s.Replay.Ticks || (!s.Headless && EscapePressed())) {
             EndReplay();
             return false;
         }

@@ -3,7 +3,9 @@
 // A recording starts with the first game started from the title and ends when that game is
 // aborted or the program closes. A replay runs the recorded game as the current game: its
 // settings come from the recording (the settings store is left alone), the human frogs follow
-// the recorded actions, and Escape ends it. While either runs, each level's result table is
+// the recorded actions, and Escape or a pad's Start ends it. However a replay ends (its last
+// tick, Escape, ABORT GAME in the in-game menu), the player's settings store, the live steering
+// and the world's free width come back. While either runs, each level's result table is
 // also written as plain UTF-8 lines (by default to standard output).
 #pragma once
 
@@ -19,8 +21,9 @@
 // gives the games their seeds from the running generator again.
 void SeedEveryGame(std::optional<uint64_t> seed);
 
-// Records the next game started into `path` (through "<path>.part").
-void StartRecordingTo(const std::string& path);
+// Records the next game started into `path` (through "<path>.part"), whose file is made now:
+// false with the reason when it cannot be.
+bool StartRecordingTo(const std::string& path, std::string& error);
 // Closes the recording (the game was aborted or the program is closing); nothing when none runs.
 void EndRecording();
 bool RecordingRunning();
@@ -41,7 +44,7 @@ int ReplayDivergedGroup();
 // Afterwards it reports the tick done.
 bool BeforeWorldTick(uint16_t& actions);
 void AfterWorldTick();
-// Called at the start of every process tick: notices a recorded game that has gone.
+// Called at the start of every process tick: notices a recorded or replayed game that has gone.
 void WatchRecordedGame();
 
 // Where the result tables' lines go (one call per line, without the line break); tests catch

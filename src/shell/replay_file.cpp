@@ -1,11 +1,14 @@
 #include "shell/replay_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <utility>
 
 namespace {
 
@@ -129,7 +132,7 @@ bool ReadHeader(TCursor c, TReplay& r)
     const uint64_t level = c.Var();
     const uint8_t collision = c.U8();
     const uint64_t frogs = c.Var();
-    if (!c.Ok() || width < 1 || width > 100000 || level < 1 || level > 39 || collision > 1 || frogs < 1 ||
+    if (!c.Ok() || width < 1 || width > static_cast<uint64_t>(ReplayMaxWorldWidth) || level < 1 || level > 39 || collision > 1 || frogs < 1 ||
         frogs > static_cast<uint64_t>(ReplayMaxFrogs))
         return false;
     r.Settings.WorldWidth = static_cast<int32_t>(width);
@@ -171,13 +174,13 @@ bool ReadTicks(TCursor c, TReplay& r, int64_t& lastEvent, bool& anyEvent)
         lastEvent = tick;
         anyEvent = true;
     }
+    // One mark of hashes for every multiple of the interval the block reaches, no more, no
+    // fewer: a block's ticks cost bytes, so a small file cannot claim a long game.
     const uint64_t checks = c.Var();
-    if (!c.Ok() || checks > c.Left() / (4 * ReplayHashGroups))
+    const uint64_t marks = static_cast<uint64_t>(end / ReplayCheckInterval - start / ReplayCheckInterval);
+    if (!c.Ok() || checks != marks || checks > c.Left() / (4 * ReplayHashGroups))
         return false;
-    for (uint64_t i = 0; i < checks; ++i) {
-        const int64_t at = (static_cast<int64_t>(r.Checks.size()) + 1) * ReplayCheckInterval;
-        if (at > end)
-            return false;
+    for (int64_t at = (start / ReplayCheckInterval + 1) * ReplayCheckInterval; at <= end; at += ReplayCheckInterval) {
         TReplayHashes& hashes = r.Checks[at];
         for (uint32_t& h : hashes)
             h = c.U32();
@@ -253,15 +256,43 @@ TReplayReadResult ParseReplay(const uint8_t* data, size_t size, TReplay& replay)
 
 TReplayReadResult ReadReplayFile(const std::string& path, TReplay& replay)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        const int err = errno;
-        return Bad(TReplayError::Unreadable, err ? std::strerror(err) : "it cannot be opened");
+    // Without blocking: a pipe with no writer must not hold the program before it is refused.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return Bad(TReplayError::Unreadable, std::strerror(errno));
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat st{};
+    if (::fstat(fd, &st) != 0)
+        return Bad(TReplayError::ReadFailed, std::strerror(errno));
+    if (S_ISDIR(st.st_mode))
+        return Bad(TReplayError::NotAReplay, "it is a folder");
+    if (!S_ISREG(st.st_mode))
+        return Bad(TReplayError::NotAReplay, "it is not a regular file");
+    if (static_cast<uint64_t>(st.st_size) > ReplayMaxFileSize)
+        return Bad(TReplayError::NotAReplay, "it is larger than any recording");
+    // Read to the end, never past the limit, however the file changes meanwhile.
+    std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
+    size_t have = 0;
+    for (;;) {
+        if (have == bytes.size()) {
+            if (bytes.size() > ReplayMaxFileSize)
+                return Bad(TReplayError::NotAReplay, "it is larger than any recording");
+            bytes.resize(bytes.size() + 4096);
+        }
+        const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Bad(TReplayError::ReadFailed, std::strerror(errno));
+        if (n == 0)
+            break;
+        have += static_cast<size_t>(n);
     }
-    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
-        return Bad(TReplayError::Unreadable, "it cannot be read");
-    return ParseReplay(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), replay);
+    bytes.resize(have);
+    return ParseReplay(bytes.data(), bytes.size(), replay);
 }
 
 std::string ReplayErrorMessage(const std::string& path, const TReplayReadResult& result)
@@ -274,31 +305,86 @@ std::string ReplayErrorMessage(const std::string& path, const TReplayReadResult&
     case TReplayError::Older:
         return path + " was recorded by an older version of the game";
     case TReplayError::Unreadable:
-        return path + " is not a replay of this game (" + result.Detail + ")";
+        return "cannot open " + path + ": " + result.Detail;
+    case TReplayError::ReadFailed:
+        return "cannot read " + path + ": " + result.Detail;
     case TReplayError::NotAReplay:
         break;
     }
     return path + " is not a replay of this game (" + result.Detail + ")";
 }
 
-TReplayWriter::~TReplayWriter()
+TReplayWriter::TReplayWriter(TReplayWriter&& other) noexcept { *this = std::move(other); }
+
+TReplayWriter& TReplayWriter::operator=(TReplayWriter&& other) noexcept
 {
-    // A writer dropped without Finish leaves its part file, as a crash would.
-    if (file_) {
-        Flush();
-        std::fclose(file_);
-    }
+    if (this == &other)
+        return *this;
+    Close();
+    file_ = std::exchange(other.file_, nullptr);
+    started_ = std::exchange(other.started_, false);
+    path_ = std::move(other.path_);
+    temp_ = std::move(other.temp_);
+    ticks_ = other.ticks_;
+    blockStart_ = other.blockStart_;
+    lastEvent_ = other.lastEvent_;
+    last_ = other.last_;
+    eventCount_ = other.eventCount_;
+    events_ = std::move(other.events_);
+    checks_ = std::move(other.checks_);
+    return *this;
 }
 
-bool TReplayWriter::Open(const std::string& path, const TReplay& header, std::string& error)
+TReplayWriter::~TReplayWriter() { Close(); }
+
+void TReplayWriter::Close()
 {
+    if (!file_)
+        return;
+    // A writer dropped without Finish leaves its part file, as a crash would; one that never
+    // started holds nothing worth keeping.
+    if (!started_) {
+        Discard();
+        return;
+    }
+    Flush();
+    std::fclose(file_);
+    file_ = nullptr;
+}
+
+bool TReplayWriter::Create(const std::string& path, std::string& error)
+{
+    Close();
     path_ = path;
     temp_ = path + ".part";
+    started_ = false;
     file_ = std::fopen(temp_.c_str(), "wb");
     if (!file_) {
         error = temp_ + ": " + std::strerror(errno);
         return false;
     }
+    return true;
+}
+
+void TReplayWriter::Discard()
+{
+    if (!file_ || started_)
+        return;
+    std::fclose(file_);
+    file_ = nullptr;
+    std::remove(temp_.c_str());
+}
+
+bool TReplayWriter::Open(const std::string& path, const TReplay& header, std::string& error)
+{
+    return Create(path, error) && Start(header);
+}
+
+bool TReplayWriter::Start(const TReplay& header)
+{
+    if (!file_ || started_)
+        return false;
+    started_ = true;
     std::string head(Magic, sizeof Magic);
     PutU32(head, ReplayFormatVersion);
     std::fwrite(head.data(), 1, head.size(), file_);
@@ -337,7 +423,7 @@ void TReplayWriter::Check(const TReplayHashes& hashes) { checks_.push_back(hashe
 
 void TReplayWriter::Flush()
 {
-    if (!file_ || (ticks_ == blockStart_ && checks_.empty()))
+    if (!IsOpen() || (ticks_ == blockStart_ && checks_.empty()))
         return;
     std::string k;
     PutVar(k, static_cast<uint64_t>(ticks_ - blockStart_));
@@ -357,7 +443,7 @@ void TReplayWriter::Flush()
 
 bool TReplayWriter::Finish(std::string& error)
 {
-    if (!file_)
+    if (!IsOpen())
         return false;
     Flush();
     std::string e;
@@ -366,6 +452,7 @@ bool TReplayWriter::Finish(std::string& error)
     const bool written = std::ferror(file_) == 0;
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
+    started_ = false;
     if (!written || !closed) {
         error = temp_ + ": the recording could not be written";
         return false;

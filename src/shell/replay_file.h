@@ -51,7 +51,16 @@ struct TReplay {
     uint16_t ActionsAt(int64_t tick) const;
 };
 
-enum class TReplayError { None, Unreadable, NotAReplay, Newer, Older };
+// Unreadable: the file cannot be opened; ReadFailed: opened, but reading it failed; NotAReplay:
+// not a recording this reader takes (not a regular file, too large, damaged, ...); Newer,
+// Older: a later or an earlier format.
+enum class TReplayError { None, Unreadable, ReadFailed, NotAReplay, Newer, Older };
+
+// No recording comes near this size (an hour of play takes well under a megabyte): a larger
+// file is refused before it is read.
+constexpr uint64_t ReplayMaxFileSize = uint64_t(64) << 20;
+// The world's width a recording may hold: the play area's width, at most 816 units.
+constexpr int32_t ReplayMaxWorldWidth = 816;
 
 struct TReplayReadResult {
     TReplayError Error = TReplayError::None;
@@ -60,31 +69,49 @@ struct TReplayReadResult {
 
 // Reads a replay from bytes in memory. Never throws and never trusts a length or a count.
 TReplayReadResult ParseReplay(const uint8_t* data, size_t size, TReplay& replay);
-// Reads the file at `path`.
+// Reads the file at `path`: only a regular file of at most ReplayMaxFileSize bytes.
 TReplayReadResult ReadReplayFile(const std::string& path, TReplay& replay);
-// The message a player sees: "<path> is not a replay of this game (...)" and the like.
+// The message a player sees: "<path> is not a replay of this game (...)", "cannot open <path>:
+// <reason>" and the like.
 std::string ReplayErrorMessage(const std::string& path, const TReplayReadResult& result);
 
 // Writes a recording as it is played: into "<path>.part", renamed to `path` by Finish.
+// It owns its open file: it can be moved, never copied.
 class TReplayWriter {
 public:
+    TReplayWriter() = default;
+    TReplayWriter(const TReplayWriter&) = delete;
+    TReplayWriter& operator=(const TReplayWriter&) = delete;
+    TReplayWriter(TReplayWriter&& other) noexcept;
+    TReplayWriter& operator=(TReplayWriter&& other) noexcept;
     ~TReplayWriter();
-    // Creates the file and writes the header. False with the reason when the file cannot be made.
+    // Creates the file, before the game is known. False with the reason when it cannot be made.
+    bool Create(const std::string& path, std::string& error);
+    // Writes the header into the created file; false when Create has not succeeded.
+    bool Start(const TReplay& header);
+    // Create and Start in one.
     bool Open(const std::string& path, const TReplay& header, std::string& error);
-    // One world tick with its action bits; every ReplayCheckInterval ticks the caller adds the
-    // hashes of the state after the tick.
+    // Gives up a file that was created but never started: it is removed.
+    void Discard();
+    // One world tick with its action bits. After every tick that makes the count a multiple of
+    // ReplayCheckInterval the caller adds the hashes of the state after that tick: a reader
+    // refuses a block without the hashes of every such tick it covers.
     void Tick(uint16_t actions);
     void Check(const TReplayHashes& hashes);
     // Seals the ticks so far into a block and pushes it to the disk.
     void Flush();
     // Writes the closing block and renames the file; false with the reason when that fails.
     bool Finish(std::string& error);
-    bool IsOpen() const { return file_ != nullptr; }
+    // Started: the header is written and ticks may follow.
+    bool IsOpen() const { return file_ != nullptr && started_; }
+    bool IsCreated() const { return file_ != nullptr; }
     int64_t Ticks() const { return ticks_; }
 
 private:
     void WriteBlock(char type, const std::string& payload);
+    void Close();
     std::FILE* file_ = nullptr;
+    bool started_ = false;
     std::string path_, temp_;
     int64_t ticks_ = 0, blockStart_ = 0, lastEvent_ = 0;
     uint16_t last_ = 0;

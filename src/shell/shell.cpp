@@ -16,6 +16,7 @@
 #include "graphics/screen.h"
 #include "graphics/textures.h"
 #include "menus/menus.h"
+#include "shell/key_settings.h"
 #include "shell/keyscript.h"
 #include "shell/options.h"
 #include "shell/replay.h"
@@ -48,7 +49,8 @@ const char* const AppTitle = "Quonbrel Vesk";
 // truncates sides to 16 bits), and none of 0 or less; such a side gets its default.
 int WindowSide(int stored, int def) { return stored >= 1 && stored <= 8192 ? stored : def; }
 
-// Start-up steps 5 to 14 that need no display.
+// The part of start-up that needs no display: the tick count, the mouse at the window's middle,
+// a new sky, the pond's lists emptied and the player object made.
 void StartUpCommon(int outerWidth, int outerHeight)
 {
     TickCount = InitialTickCount;
@@ -72,7 +74,7 @@ void StartUpCommon(int outerWidth, int outerHeight)
 void StartUpMenu()
 {
     SetListener(ScreenWidth / 2.0, ScreenHeight / 2.0);
-    // Without a sound system there is no player: the music steps are skipped.
+    // Without a sound system there is no music player: its playlist is left alone.
     if (OggPlayer)
         OggPlayer->Clear();
     delete Winieta;
@@ -207,6 +209,7 @@ void TForm1::StartUp()
 {
     SeedRandomFromClock();
     SetDefaultKeys();
+    ApplyKeySettings(*Config);
     // With --no-sound no device is opened: effects and music are skipped, volumes still kept.
     if (!GameOptions.NoSound && !InitSound())
         EndAtOnce();
@@ -217,7 +220,7 @@ void TForm1::StartUp()
     Inp.Initialize(Window.Handle());
     // Without pads the game is played on the keyboard alone: a pad problem is told, not fatal.
     std::string padError;
-    if (!Pads.Initialize(Window.Handle(), Config->Folder(), padError))
+    if (!Pads.Initialize(Window.Handle(), SettingsFolder(), padError))
         std::fprintf(stderr, "qbgame: %s\n", padError.c_str());
     tmr.MayProcess = true;
     tmr.MayRender = true;
@@ -310,6 +313,8 @@ bool StartUpHeadless(bool withSound)
 {
     SeedRandomFromClock();
     SetDefaultKeys();
+    if (Config)
+        ApplyKeySettings(*Config);
     if (withSound && !InitSound())
         return false;
     SetProjection(800, 600);
@@ -424,11 +429,19 @@ int RunQbgame()
         std::fprintf(stderr, "qbgame: cannot open a display: %s\n", why.c_str());
         return 1;
     }
+    // A recording that cannot be made ends the program before the game, the settings untouched.
+    if (!GameOptions.Record.empty()) {
+        std::string error;
+        if (!StartRecordingTo(GameOptions.Record, error)) {
+            const std::string text = "cannot record: " + error;
+            std::fprintf(stderr, "qbgame: %s\n", text.c_str());
+            ShowMessage("Recording", text, TMsgButtons::Ok, TMsgIcon::Error);
+            return 1;
+        }
+    }
     SetCloseHandler([] { Form1->Close(); });
     if (GameOptions.Seed)
         SeedEveryGame(*GameOptions.Seed);
-    if (!GameOptions.Record.empty())
-        StartRecordingTo(GameOptions.Record);
     CreateAndStartUp();
     if (!GameOptions.Replay.empty())
         BeginReplay(replay, false);

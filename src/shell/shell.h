@@ -78,14 +78,15 @@ void UpdatePointer();
 // Fills the frame's hooks with the sky, the game's HUD, the pond's lists and the menu.
 void InstallFrameHooks();
 
-// Start-up without a display: seeds the generator, sets the keys, starts the sound when asked
+// Start-up without a display: seeds the generator, sets the keys (the built-in table, then the
+// settings' Keys0 and Keys1), starts the sound when asked
 // (false when that fails), gives the virtual screen an 800 x 600 client, resets the tick count
 // and the mouse, creates the sky, empties the lists, creates Gracz, places the listener,
 // clears the playlist and shows the title. Config must exist.
 bool StartUpHeadless(bool withSound = false);
 
-// The main program's steps 2 to 6: Form1 and its settings, the splash shown while StartUp
-// runs, the splash closed.
+// Makes Form1 (its settings loaded, its window hidden), shows the loading splash, runs
+// StartUp behind it and closes the splash.
 void CreateAndStartUp();
 
 // The main window's events for the message loop: Form1's show, close, resize and timer

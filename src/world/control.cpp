@@ -47,6 +47,7 @@ int PadPlayer(int action) { return action / PlayerTwoOffset; }
 TPadButton PadButton(int action) { return static_cast<TPadButton>(action % PlayerTwoOffset); }
 
 constexpr int EscapeKey = 1;
+constexpr int EnterKey = 28, KeypadEnterKey = 156, SpaceKey = 57, LeftAltKey = 56, RightAltKey = 184;
 
 bool recordedSteering = false;
 uint16_t recordedActions = 0;
@@ -102,6 +103,12 @@ bool ActionPressed(int action)
         return false;
     return Inp.KeyPressed(KeyBindings[0][action]) || Inp.KeyPressed(KeyBindings[1][action]) ||
            Pads.Pressed(PadPlayer(action), PadButton(action));
+}
+
+bool ChoosePressed()
+{
+    const bool alt = Inp.KeyDown(LeftAltKey) || Inp.KeyDown(RightAltKey);
+    return (!alt && (Inp.KeyPressed(EnterKey) || Inp.KeyPressed(KeypadEnterKey))) || Inp.KeyPressed(SpaceKey);
 }
 
 bool EscapePressed()

@@ -25,6 +25,10 @@ uint16_t LiveActionBits();
 bool ActionPressed(int action);
 // ActionPressed(a) or ActionPressed(a + 5), for a = 0..4.
 bool MenuAction(int action);
+// Enter, keypad Enter or Space went down at this tick's read: every menu takes it as choosing
+// the selected line, beside MenuAction(4). Enter pressed with Alt held is the full-screen
+// switch, not a choice.
+bool ChoosePressed();
 // Escape, or Start of either pad, went down at this tick's read. Escape cannot be rebound.
 bool EscapePressed();
 

@@ -69,7 +69,7 @@ double Clamp10(double v)
 
 TZaba::TZaba()
 {
-    const double x = RandomInt(ScreenWidth);
+    const double x = RandomInt(PlayWidth);
     const double y = RandomInt(480);
     Init(x, y, 15);
 }
@@ -81,7 +81,7 @@ TZaba::TZaba(double x, double y, double size)
 
 std::unique_ptr<TZaba> TZaba::CreateRandom(double size)
 {
-    const double x = RandomInt(ScreenWidth);
+    const double x = RandomInt(PlayWidth);
     const double y = RandomInt(480);
     return std::make_unique<TZaba>(x, y, size);
 }

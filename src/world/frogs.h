@@ -40,7 +40,8 @@ public:
     TZaba();
     // A frog at (x, y) of radius size; Facing is drawn at random, the rest is zero.
     TZaba(double x, double y, double size);
-    // A frog at x = RandomInt(ScreenWidth), y = RandomInt(480), x drawn first.
+    // A frog at x = RandomInt(PlayWidth) (the world's width, never the window's), y =
+    // RandomInt(480), x drawn first.
     static std::unique_ptr<TZaba> CreateRandom(double size);
 
     // Take off; a negative power is the small hop.

@@ -294,7 +294,7 @@ struct TBadFile {
 TEST_F(SoundTest, AnUnreadableEffectFileStopsTheStartUpWithItsMessage)
 {
     const std::vector<TBadFile> cases = {
-        {"splash.wav", {}, "Couldn't open data/splash.wav"},
+        {"splash.wav", {}, "cannot open data/splash.wav: No such file or directory"},
         {"mlask2.wav", WavBytes(std::vector<uint8_t>(400), Rate, 2, 16, 0x55), "MPEG formats not supported"},
         {"deszcz.wav", {'R', 'I', 'F', 'F', 0, 0}, "RIFF"},
     };
@@ -344,7 +344,7 @@ TEST(SoundDeviceTest, ADeviceThatWontOpenGivesTheSoundcardMessage)
             std::exit(0);
         },
         ::testing::ExitedWithCode(0),
-        "\\[Error\\|Error while inititalizing soundcard!\r\n[A-Za-z].*\\] started=0");
+        "\\[Error\\|Error while inititalizing soundcard!\r\nno sound output device could be opened( \\(device \".+\"\\))?\\] started=0");
 }
 
 } // namespace

@@ -138,6 +138,24 @@ TEST_F(WavLoaderTest, WhatSdlCannotReadFailsWithAReasonAndNoSamples)
     EXPECT_THAT(error, ::testing::HasSubstr("missing.wav"));
 }
 
+// Bytes after the RIFF header's end belong to no chunk: even one that reads as a chunk of
+// gigabytes leaves the sound as it is.
+TEST_F(WavLoaderTest, TrailingBytesAfterTheSoundAreIgnored)
+{
+    std::vector<uint8_t> pcm(400);
+    for (size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = static_cast<uint8_t>(i * 37);
+    const std::vector<uint8_t> plain = WavBytes(pcm, Rate, 1, 16);
+    std::vector<uint8_t> trailing = plain;
+    trailing.insert(trailing.end(), {'j', 'u', 'n', 'k', 0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3});
+    TMonoSound want, got;
+    std::string error;
+    ASSERT_TRUE(DecodeWav(plain.data(), plain.size(), want, error)) << error;
+    ASSERT_TRUE(DecodeWav(trailing.data(), trailing.size(), got, error)) << error;
+    EXPECT_EQ(got.Samples, want.Samples);
+    EXPECT_EQ(got.Rate, want.Rate);
+}
+
 TEST(DataPathTest, WindowsDataPathsBecomeLocalOnes)
 {
     EXPECT_EQ(LocalDataPath("Data\\hop.wav"), "data/hop.wav");

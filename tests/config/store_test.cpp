@@ -374,6 +374,21 @@ TEST_F(ConfigSave, ReplacesTheFileALinkNamesAndKeepsTheLink)
     EXPECT_TRUE(fs::is_symlink(home.Path + "loop.cfg"));
 }
 
+// As whoever runs the tests, root included: no write bit for anyone means keep it.
+TEST_F(ConfigSave, AFileWithNoWriteBitForAnyoneIsLeftAloneEvenByRoot)
+{
+    TempDir dir;
+    const std::string text = Lines({"<Game>", "</Game>"});
+    WriteFile(dir.Path + "kept.cfg", text);
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(dir.Path + "kept.cfg", readOnly);
+    TConfig config("kept.cfg", dir.Path);
+    config.SetInteger("Game", "NumberOfFrogs", 5);
+    EXPECT_FALSE(config.Save());
+    EXPECT_EQ(ReadFile(dir.Path + "kept.cfg"), text);
+    EXPECT_EQ(fs::status(dir.Path + "kept.cfg").permissions() & fs::perms::all, readOnly);
+}
+
 TEST_F(ConfigSave, AFileTheUserMayNotWriteIsLeftAsItIs)
 {
     // Root writes any file whatever its mode: the saves run as an ordinary user in a child.

@@ -139,7 +139,8 @@ old_settings '<Sound>\r\n</Sound>\r\n'
 ALSOFT_DRIVERS=nosuchdriver setsid "$GAME" > "$WORK/out" 2> "$WORK/err" &
 GAME_PID=$!
 wait_window "Error" > /dev/null || fail "no message box for the failing sound device: $(cat "$WORK/err")"
-grep -q "^qbgame: Error while inititalizing soundcard!" "$WORK/err" || fail "no sound error on stderr: $(cat "$WORK/err")"
+grep -q "^qbgame: Error while inititalizing soundcard! no sound output device could be opened" "$WORK/err" ||
+    fail "no sound error with its cause on stderr: $(cat "$WORK/err")"
 grep -qx "qbgame: start with --no-sound to play without sound" "$WORK/err" || fail "no --no-sound hint: $(cat "$WORK/err")"
 kill -KILL -- -"$GAME_PID"
 wait "$GAME_PID" 2>/dev/null

@@ -24,9 +24,10 @@ done
 echo "installed into $ROOT"
 
 # Started from a folder that holds nothing of the game: the staged tree is a moved prefix, so
-# the data is found by the programs' own location alone.
+# the data is found by the programs' own location alone. An unrelated, empty data folder beside
+# the programs is not taken for the game's.
 ELSEWHERE="$WORK/elsewhere"
-mkdir -p "$ELSEWHERE"
+mkdir -p "$ELSEWHERE" "$ROOT/games/data"
 GAME="$ROOT/games/qbgame"
 rm -rf "$XDG_CONFIG_HOME"
 (cd "$ELSEWHERE" && exec "$GAME") > "$WORK/game.log" 2>&1 &

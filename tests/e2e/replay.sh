@@ -142,7 +142,7 @@ bad() {
     local status=0 geometry
     timeout -k 2 20 "$GAME" --replay "$WORK/$1" --verify >"$WORK/bad.out" 2>"$WORK/bad.err" || status=$?
     ((status == 1)) || { cat "$WORK/bad.err"; fail "$1 --verify: status $status, not 1"; }
-    grep -qF "$WORK/$1 $2" "$WORK/bad.err" || { cat "$WORK/bad.err"; fail "$1: no message '$2'"; }
+    grep -qF "$2" "$WORK/bad.err" || { cat "$WORK/bad.err"; fail "$1: no message '$2'"; }
     [[ ! -s "$WORK/bad.out" ]] || fail "$1: something on standard output"
     log "$1: $(cat "$WORK/bad.err")"
     timeout -k 2 30 "$GAME" --replay "$WORK/$1" >/dev/null 2>"$WORK/bad.err" &
@@ -151,7 +151,7 @@ bad() {
     click_button "$geometry" 500
     game_ended "$1: the message box did not end the program"
     ((GAME_RC == 1)) || fail "$1: status $GAME_RC after the message box, not 1"
-    grep -qF "$WORK/$1 $2" "$WORK/bad.err" || { cat "$WORK/bad.err"; fail "$1: no message '$2' with a display"; }
+    grep -qF "$2" "$WORK/bad.err" || { cat "$WORK/bad.err"; fail "$1: no message '$2' with a display"; }
     cmp -s "$SETTINGS" "$WORK/settings.before" || fail "$1 changed the settings file"
 }
 size=$(stat -c %s "$rec")
@@ -166,10 +166,26 @@ printf '\x09' | dd of="$WORK/newer.qbr" bs=1 seek=8 conv=notrunc status=none
 cp "$rec" "$WORK/older.qbr"
 printf '\x01' | dd of="$WORK/older.qbr" bs=1 seek=8 conv=notrunc status=none
 printf 'not a game\n' >"$WORK/text.qbr"
-bad missing.qbr "is not a replay of this game"
-bad truncated.qbr "is not a replay of this game"
-bad corrupted.qbr "is not a replay of this game"
-bad newer.qbr "was recorded by a newer version"
-bad older.qbr "was recorded by an older version of the game"
-bad text.qbr "is not a replay of this game"
+mkdir "$WORK/folder.qbr"
+bad missing.qbr "cannot open $WORK/missing.qbr: No such file or directory"
+bad folder.qbr "$WORK/folder.qbr is not a replay of this game (it is a folder)"
+bad truncated.qbr "$WORK/truncated.qbr is not a replay of this game"
+bad corrupted.qbr "$WORK/corrupted.qbr is not a replay of this game"
+bad newer.qbr "$WORK/newer.qbr was recorded by a newer version"
+bad older.qbr "$WORK/older.qbr was recorded by an older version of the game"
+bad text.qbr "$WORK/text.qbr is not a replay of this game"
 log "bad files: messages, status 1, settings untouched"
+
+# --- A recording that cannot be made -------------------------------------------------------
+# Stopped before the game: the reason on stderr and in a box, status 1, the settings untouched.
+mkdir "$WORK/blocked.qbr.part"
+timeout -k 2 30 "$GAME" --record "$WORK/blocked.qbr" >/dev/null 2>"$WORK/record.err" &
+GAME_PID=$!
+geometry="$(wait_window Recording)" || fail "a recording that cannot be made showed no message box"
+click_button "$geometry" 500
+game_ended "the message box did not end the program"
+((GAME_RC == 1)) || fail "status $GAME_RC for a recording that cannot be made, not 1"
+grep -qF "qbgame: cannot record: $WORK/blocked.qbr.part: Is a directory" "$WORK/record.err" ||
+    { cat "$WORK/record.err"; fail "no reason for the recording that cannot be made"; }
+cmp -s "$SETTINGS" "$WORK/settings.before" || fail "a recording that cannot be made changed the settings file"
+log "a recording that cannot be made: message, status 1, settings untouched"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -153,6 +154,64 @@ TEST_F(GamepadsTest, PadsKeepTheirPlayersWhilePluggedAndAFreedPlayerTakesTheNext
         EXPECT_FALSE(Pads.Pressed(1, b));
 }
 
+// A pad that comes back steers the player it steered before, told by its identity, whatever
+// the order in which pads return; a pad never seen takes a player nobody left, else any free one.
+TEST_F(GamepadsTest, APadThatComesBackSteersItsPlayerAgain)
+{
+    auto a = std::make_unique<TVirtualPad>("Pad A");
+    auto b = std::make_unique<TVirtualPad>("Pad B");
+    Pads.Update();
+    ASSERT_TRUE(Pads.Connected(0) && Pads.Connected(1));
+    // Which player each pad steers, by holding its Start.
+    const auto playerOf = [](TVirtualPad& pad) {
+        pad.Button(SDL_CONTROLLER_BUTTON_START, true);
+        Pads.Update();
+        const int player = Pads.Down(0, TPadButton::Escape) ? 0 : Pads.Down(1, TPadButton::Escape) ? 1 : -1;
+        pad.Button(SDL_CONTROLLER_BUTTON_START, false);
+        Pads.Update();
+        return player;
+    };
+    ASSERT_EQ(playerOf(*a), 0);
+    ASSERT_EQ(playerOf(*b), 1);
+
+    // Alone: A out and back.
+    a.reset();
+    Pads.Update();
+    a = std::make_unique<TVirtualPad>("Pad A");
+    Pads.Update();
+    EXPECT_EQ(playerOf(*a), 0);
+
+    // Both out at once, back in the other order: B first, in a read of its own.
+    a.reset();
+    b.reset();
+    Pads.Update();
+    EXPECT_FALSE(Pads.Connected(0) || Pads.Connected(1));
+    b = std::make_unique<TVirtualPad>("Pad B");
+    Pads.Update();
+    EXPECT_EQ(playerOf(*b), 1);
+    a = std::make_unique<TVirtualPad>("Pad A");
+    Pads.Update();
+    EXPECT_EQ(playerOf(*a), 0);
+
+    // Both out, back in the other order within one read.
+    a.reset();
+    b.reset();
+    Pads.Update();
+    b = std::make_unique<TVirtualPad>("Pad B");
+    a = std::make_unique<TVirtualPad>("Pad A");
+    Pads.Update();
+    EXPECT_EQ(playerOf(*a), 0);
+    EXPECT_EQ(playerOf(*b), 1);
+
+    // A new pad in A's absence takes player 1: nobody is kept out by a pad that may not return.
+    a.reset();
+    Pads.Update();
+    auto c = std::make_unique<TVirtualPad>("Pad C");
+    Pads.Update();
+    EXPECT_EQ(playerOf(*c), 0);
+    EXPECT_EQ(playerOf(*b), 1);
+}
+
 TEST(GamepadMappings, FromTheSettingsFolderAndTheEnvironment)
 {
     const std::filesystem::path folder =
@@ -206,7 +265,18 @@ TEST(GamepadMappings, FromTheSettingsFolderAndTheEnvironment)
         unsetenv("SDL_GAMECONTROLLERCONFIG");
     }
 
-    // A file SDL cannot read is told, and the pads run all the same.
+    // A file too large to be a mapping list, or one SDL cannot read, is told, and the pads
+    // run all the same.
+    std::filesystem::remove(folder / "gamecontrollerdb.txt");
+    std::ofstream(folder / "gamecontrollerdb.txt") << mapping << "\n";
+    std::filesystem::resize_file(folder / "gamecontrollerdb.txt", (uint64_t(4) << 20) + 1);
+    {
+        std::string error;
+        EXPECT_FALSE(Pads.Initialize(nullptr, folder.string() + "/", error));
+        EXPECT_NE(error.find("gamecontrollerdb.txt: larger than 4 MiB"), std::string::npos) << error;
+        Pads.Update();
+        Pads.Shutdown();
+    }
     std::filesystem::remove(folder / "gamecontrollerdb.txt");
     std::filesystem::create_directory(folder / "gamecontrollerdb.txt");
     std::string error;

@@ -7,7 +7,8 @@
 
 class TVirtualPad {
 public:
-    TVirtualPad()
+    // Pads of one name are alike; a pad of another name is another pad.
+    explicit TVirtualPad(const char* name = "Test pad")
     {
         SDL_VirtualJoystickDesc d{};
         d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
@@ -17,7 +18,7 @@ public:
         // Every button and axis: joystick button b is the controller's button b.
         d.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
         d.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
-        d.name = "Test pad";
+        d.name = name;
         const int index = SDL_JoystickAttachVirtualEx(&d);
         if (index >= 0)
             joystick_ = SDL_JoystickOpen(index);

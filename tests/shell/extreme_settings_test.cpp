@@ -28,6 +28,7 @@
 #include "platform/msgbox.h"
 #include "platform/window.h"
 #include "shell/shell.h"
+#include "world/control.h"
 #include "world/frogs.h"
 #include "world/helpers.h"
 
@@ -59,6 +60,12 @@ protected:
         ASSERT_TRUE(Config->Load());
 
         ASSERT_NO_FATAL_FAILURE(game_.Open("extreme", 800, 600, 2028, messages_));
+        // No stored key is one a keyboard gives: every action is left without a key. The
+        // built-in keys then drive the screens below.
+        for (const auto& column : KeyBindings)
+            for (const int32_t code : column)
+                EXPECT_EQ(code, 0);
+        SetDefaultKeys();
         SetCloseHandler([this] {
             ++closes_;
             Config->Save();

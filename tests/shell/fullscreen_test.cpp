@@ -29,8 +29,8 @@ const char* const Question =
 
 // Starts the game full screen in w x h, draws at most one frame and closes the window; then
 // prints what happened on one line (held: the mode was in force at the first frame) and ends
-// the process.
-[[noreturn]] void PlayFullscreen(int w, int h, bool refuse, TMsgResult answer)
+// the process. `leave`: Alt+Enter after the first frame, a few more frames, then the close.
+[[noreturn]] void PlayFullscreen(int w, int h, bool refuse, TMsgResult answer, bool leave = false)
 {
     const fs::path dir = fs::path(QB_BINARY_DIR) / ("fullscreen_test_" + std::to_string(::getpid()));
     fs::create_directories(dir);
@@ -65,8 +65,12 @@ const char* const Question =
     Form1->tmr.OnRender = [&] {
         render();
         ++frames;
-        held = Form1->Window.FullscreenHeld();
-        RequestMainWindowClose();
+        if (frames == 1)
+            held = Form1->Window.FullscreenHeld();
+        if (leave && frames == 1)
+            Form1->ToggleFullscreen();
+        if (!leave || frames == 10)
+            RequestMainWindowClose();
     };
     RunMessageLoop(Form1->Window, Form1->tmr, MainWindowEvents());
 
@@ -104,6 +108,14 @@ TEST_F(FullscreenTest, AModeTheDisplayKeepsAsksNothing)
 {
     EXPECT_EXIT(PlayFullscreen(w, h, false, TMsgResult::No), ::testing::ExitedWithCode(0),
                 "asked= text=1 full=1 held=1 client=" + size + " frames=1 saved=1");
+}
+
+// Alt+Enter out of the mode gives the window back the size it had before the mode: the
+// 800 x 600 it was made with.
+TEST_F(FullscreenTest, LeavingTheModeGivesBackTheWindowsSize)
+{
+    EXPECT_EXIT(PlayFullscreen(w, h, false, TMsgResult::No, true), ::testing::ExitedWithCode(0),
+                "asked= text=1 full=0 held=1 client=800x600 frames=10 saved=1");
 }
 
 TEST_F(FullscreenTest, AModeTurnedDownAtShowAsksAndYesGivesAWindow)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -19,11 +20,16 @@
 #include "flow/sky.h"
 #include "flow/state_hash.h"
 #include "graphics/screen.h"
+#include "menus/menus.h"
+#include "platform/gamepads.h"
 #include "platform/keyboard.h"
+#include "platform/virtual_pad.h"
 #include "shell/shell.h"
 #include "world/frogs.h"
 #include "world/helpers.h"
 #include "world/pads.h"
+
+#include "play_helpers.h"
 
 namespace {
 
@@ -49,7 +55,7 @@ TReplay SampleHeader()
     r.Settings.Frogs = {{0, 5}, {1, 13}, {4, 0}, {-7, 2}};
     r.Settings.StartingLevel = 17;
     r.Settings.FrogsCollision = false;
-    r.Settings.WorldWidth = 853;
+    r.Settings.WorldWidth = 813;
     return r;
 }
 
@@ -108,7 +114,7 @@ TEST_F(ReplayFileTest, WhatIsWrittenReadsBackTheSame)
     }
     EXPECT_EQ(r.Settings.StartingLevel, 17);
     EXPECT_FALSE(r.Settings.FrogsCollision);
-    EXPECT_EQ(r.Settings.WorldWidth, 853);
+    EXPECT_EQ(r.Settings.WorldWidth, 813);
     EXPECT_EQ(r.Ticks, 1000);
     EXPECT_TRUE(r.Finished);
     const std::vector<std::pair<int64_t, uint16_t>> expected = {
@@ -127,8 +133,11 @@ TEST_F(ReplayFileTest, ACrashLeavesAPartFileThatPlaysUpToItsLastBlock)
         TReplayWriter w;
         std::string error;
         ASSERT_TRUE(w.Open(path.string(), SampleHeader(), error));
-        for (int t = 0; t < 300; ++t)
+        for (int t = 0; t < 300; ++t) {
             w.Tick(t >= 100 ? 1 : 0);
+            if ((t + 1) % ReplayCheckInterval == 0)
+                w.Check(SampleHashes(t));
+        }
         w.Flush();
         for (int t = 0; t < 50; ++t)
             w.Tick(2); // never flushed by hand: the writer goes away as in a crash
@@ -182,11 +191,152 @@ TEST_F(ReplayFileTest, BadFilesSayWhatIsWrongWithTheirName)
         EXPECT_EQ(message.rfind("games/x.qbr ", 0), 0u) << message;
         EXPECT_NE(message.find(c.says), std::string::npos) << c.name << ": " << message;
     }
-    TReplay r;
-    const TReplayReadResult missing = ReadReplayFile((folder / "nowhere.qbr").string(), r);
-    EXPECT_EQ(missing.Error, TReplayError::Unreadable);
-    EXPECT_NE(ReplayErrorMessage("nowhere.qbr", missing).find("nowhere.qbr is not a replay of this game"),
-              std::string::npos);
+}
+
+// Bytes of a file built by hand: what the writer never makes, to see what the reader takes.
+class TFileBytes {
+public:
+    TFileBytes()
+    {
+        bytes_ = {'Q', 'B', 'R', 'E', 'P', 'L', 'A', 'Y'};
+        U32(bytes_, ReplayFormatVersion);
+    }
+    // A header block: no version text, seed 0, `width`, level 1, collision on, one frog (player 1).
+    TFileBytes& Header(uint64_t width)
+    {
+        std::vector<uint8_t> h{0};
+        for (int i = 0; i < 8; ++i)
+            h.push_back(0);
+        Var(h, width);
+        h.insert(h.end(), {1, 1, 1, 0, 0});
+        return Block('H', h);
+    }
+    // A tick block of `ticks` ticks without key changes, with `marks` marks of hashes.
+    TFileBytes& Ticks(uint64_t ticks, uint64_t marks)
+    {
+        std::vector<uint8_t> k;
+        Var(k, ticks);
+        Var(k, 0);
+        Var(k, marks);
+        for (uint64_t i = 0; i < marks * ReplayHashGroups; ++i)
+            U32(k, 0);
+        return Block('K', k);
+    }
+    const std::vector<uint8_t>& Bytes() const { return bytes_; }
+
+private:
+    static void U32(std::vector<uint8_t>& out, uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    }
+    static void Var(std::vector<uint8_t>& out, uint64_t v)
+    {
+        for (; v >= 0x80; v >>= 7)
+            out.push_back(static_cast<uint8_t>((v & 0x7F) | 0x80));
+        out.push_back(static_cast<uint8_t>(v));
+    }
+    static uint32_t Crc32(const std::vector<uint8_t>& data, size_t from)
+    {
+        uint32_t crc = 0xFFFFFFFFu;
+        for (size_t i = from; i < data.size(); ++i) {
+            crc ^= data[i];
+            for (int k = 0; k < 8; ++k)
+                crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+        }
+        return ~crc;
+    }
+    TFileBytes& Block(char type, const std::vector<uint8_t>& payload)
+    {
+        const size_t start = bytes_.size();
+        bytes_.push_back(static_cast<uint8_t>(type));
+        U32(bytes_, static_cast<uint32_t>(payload.size()));
+        bytes_.insert(bytes_.end(), payload.begin(), payload.end());
+        U32(bytes_, Crc32(bytes_, start));
+        return *this;
+    }
+    std::vector<uint8_t> bytes_;
+};
+
+TEST_F(ReplayFileTest, TheReaderTakesOnlyWhatARecordingCanBe)
+{
+    // Files whose every block is sound: only the claims differ.
+    struct Claim {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool taken;
+    };
+    const std::vector<Claim> claims = {
+        {"a minute with its mark", TFileBytes().Header(640).Ticks(60, 1).Bytes(), true},
+        {"59 ticks, no mark due", TFileBytes().Header(640).Ticks(59, 0).Bytes(), true},
+        {"two blocks across a mark", TFileBytes().Header(640).Ticks(50, 0).Ticks(20, 1).Bytes(), true},
+        {"a minute without its mark", TFileBytes().Header(640).Ticks(60, 0).Bytes(), false},
+        {"a mark too many", TFileBytes().Header(640).Ticks(59, 1).Bytes(), false},
+        {"billions of ticks in a few bytes", TFileBytes().Header(640).Ticks(uint64_t(1) << 35, 2).Bytes(), false},
+        {"the widest world", TFileBytes().Header(ReplayMaxWorldWidth).Bytes(), true},
+        {"a world wider than the play area", TFileBytes().Header(ReplayMaxWorldWidth + 1).Bytes(), false},
+        {"a world of no width", TFileBytes().Header(0).Bytes(), false},
+    };
+    for (const Claim& c : claims) {
+        TReplay r;
+        const TReplayReadResult result = ParseReplay(c.bytes.data(), c.bytes.size(), r);
+        EXPECT_EQ(result.Error == TReplayError::None, c.taken) << c.name << ": " << result.Detail;
+    }
+
+    // What is not a regular file, or too large to be a recording, is refused before it is read;
+    // what cannot be opened says so.
+    const fs::path pipe = folder / "pipe.qbr";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const fs::path large = folder / "large.qbr";
+    fs::copy_file(WriteSample(), large);
+    fs::resize_file(large, ReplayMaxFileSize + 1);
+    const fs::path locked = folder / "locked.qbr";
+    WriteBytes(locked, TFileBytes().Header(640).Bytes());
+    fs::permissions(locked, fs::perms::none);
+    struct Refusal {
+        std::string path;
+        TReplayError error;
+        std::string says;
+    };
+    std::vector<Refusal> refusals = {
+        {folder.string(), TReplayError::NotAReplay, folder.string() + " is not a replay of this game (it is a folder)"},
+        {"/dev/zero", TReplayError::NotAReplay, "/dev/zero is not a replay of this game (it is not a regular file)"},
+        {pipe.string(), TReplayError::NotAReplay, "(it is not a regular file)"},
+        {large.string(), TReplayError::NotAReplay, "(it is larger than any recording)"},
+        {(folder / "nowhere.qbr").string(), TReplayError::Unreadable,
+         "cannot open " + (folder / "nowhere.qbr").string() + ": No such file or directory"},
+    };
+    // Root opens any file whatever its bits.
+    if (::geteuid() != 0)
+        refusals.push_back({locked.string(), TReplayError::Unreadable, ": Permission denied"});
+    for (const Refusal& c : refusals) {
+        TReplay r;
+        const TReplayReadResult result = ReadReplayFile(c.path, r);
+        EXPECT_EQ(result.Error, c.error) << c.path;
+        const std::string message = ReplayErrorMessage(c.path, result);
+        EXPECT_NE(message.find(c.says), std::string::npos) << message;
+    }
+}
+
+TEST(ReplayWriterTest, ARecordingThatCannotBeMadeSaysWhyAndOneNeverStartedLeavesNothing)
+{
+    TReplayWriter w;
+    std::string error;
+    EXPECT_FALSE(w.Create("/nonexistent-folder/x.qbr", error));
+    EXPECT_NE(error.find("/nonexistent-folder/x.qbr.part: No such file or directory"), std::string::npos) << error;
+
+    const fs::path path = fs::temp_directory_path() / ("qb_unstarted_" + std::to_string(::getpid()) + ".qbr");
+    {
+        TReplayWriter created;
+        ASSERT_TRUE(created.Create(path.string(), error)) << error;
+        EXPECT_TRUE(fs::exists(path.string() + ".part"));
+        // Moved, the file goes with the writer: only the last owner closes it.
+        TReplayWriter owner = std::move(created);
+        EXPECT_FALSE(created.IsCreated());
+        EXPECT_TRUE(owner.IsCreated());
+    }
+    EXPECT_FALSE(fs::exists(path.string() + ".part"));
+    EXPECT_FALSE(fs::exists(path));
 }
 
 TEST(ReplayText, TheGamesTextsComeOutAsUtf8)
@@ -251,7 +401,8 @@ protected:
     Positions Record(const fs::path& path, int levels)
     {
         Positions positions;
-        StartRecordingTo(path.string());
+        std::string error;
+        EXPECT_TRUE(StartRecordingTo(path.string(), error)) << error;
         Gra = new TGra();
         Gra->NewGame(Config->GetInteger("Game", "NumberOfFrogs", 2));
         int64_t t = 0;
@@ -376,7 +527,8 @@ TEST_F(ReplayGameTest, AFixedSeedStartsEveryGameAlikeAndARecordingKeepsIt)
 
     SeedEveryGame(4242);
     const fs::path path = folder / "seeded.qbr";
-    StartRecordingTo(path.string());
+    std::string error;
+    ASSERT_TRUE(StartRecordingTo(path.string(), error)) << error;
     EXPECT_EQ(newGame(), first);
     for (int t = 0; t < 120; ++t)
         ProcessTick();
@@ -386,34 +538,149 @@ TEST_F(ReplayGameTest, AFixedSeedStartsEveryGameAlikeAndARecordingKeepsIt)
     EXPECT_EQ(replay.Seed, 4242u);
 }
 
-TEST_F(ReplayGameTest, AWiderWindowAtReplayTimeChangesNothing)
+// The window changes shape while recording (Alt+Enter to a wide screen) and again while
+// replaying: the world keeps the width it started with, and the picture its proportions.
+TEST_F(ReplayGameTest, TheWindowsShapeNeverReachesTheWorld)
 {
     Config->SetInteger("Game", "NumberOfFrogs", 2);
     Config->SetInteger("Game", "Frog2_control", 4);
     const fs::path path = folder / "narrow.qbr";
     SetProjection(640, 480); // 4:3: a 640-unit pond
-    StartRecordingTo(path.string());
+    std::string error;
+    ASSERT_TRUE(StartRecordingTo(path.string(), error)) << error;
     Gra = new TGra();
     Gra->NewGame(2);
     Positions recorded;
     for (int64_t t = 1; t <= 1200; ++t) {
+        if (t == 400)
+            SetProjection(1920, 1080);
         ScriptedKeys(t);
         ProcessTick();
         Sample(t, recorded);
+        ASSERT_EQ(PlayWidth, 640) << t;
     }
+    // Wide: side bars beside the centred world, and the screen follows the window's shape.
+    EXPECT_EQ(ScreenWidth, 853);
+    EXPECT_EQ(WorldLeft, (853 - 640) / 2.0);
     recordedTicks = 1200;
     EndRecording();
+    SetProjection(1920, 1080);
+    EXPECT_EQ(PlayWidth, 816); // the world follows the screen again
     delete Gra;
     Gra = nullptr;
     TReplay replay;
     ASSERT_EQ(ReadReplayFile(path.string(), replay).Error, TReplayError::None);
     EXPECT_EQ(replay.Settings.WorldWidth, 640);
 
-    SetProjection(1920, 1080); // the replay's machine has a wide screen
-    const Positions played = Play(replay);
+    Positions played;
+    BeginReplay(replay, true);
+    const int sizes[][2] = {{1920, 1080}, {320, 240}, {400, 1000}, {8192, 240}};
+    int64_t t = 0;
+    while (ReplayRunning()) {
+        if (t % 300 == 0) {
+            const int* size = sizes[(t / 300) % 4];
+            SetProjection(size[0], size[1]);
+            EXPECT_EQ(WorldLeft, (ScreenWidth - 640) / 2.0);
+        }
+        ProcessTick();
+        if (ReplayRunning()) {
+            Sample(++t, played);
+            ASSERT_EQ(PlayWidth, 640) << t;
+        }
+    }
     EXPECT_EQ(played, recorded);
     EXPECT_EQ(ReplayDivergedAt(), -1);
-    EXPECT_EQ(ScreenWidth, 640); // headless: back to the 800 x 600 client
+    EXPECT_EQ(PlayWidth, 640); // headless: back to the 800 x 600 client, the world free
+    SetProjection(1920, 1080);
+    EXPECT_EQ(PlayWidth, 816);
+}
+
+// However a watched replay ends, what it borrowed comes back: the next game from the title is
+// an ordinary one, steered by the keys, its settings saved to the player's file.
+TEST_F(ReplayGameTest, AReplayGivesEverythingBackHoweverItEnds)
+{
+    Config->SetInteger("Game", "NumberOfFrogs", 1);
+    Config->SetInteger("Game", "Frog1_control", 0);
+    SetProjection(1920, 1080); // recorded on a wide screen: an 816-unit world
+    const fs::path path = folder / "short.qbr";
+    std::string error;
+    ASSERT_TRUE(StartRecordingTo(path.string(), error)) << error;
+    Gra = new TGra();
+    Gra->NewGame(1);
+    for (int64_t t = 0; t < 300; ++t) {
+        ScriptedKeys(t);
+        ProcessTick();
+    }
+    Inp.ReleaseAllInjected();
+    EndRecording();
+    delete Gra;
+    Gra = nullptr;
+    TReplay replay;
+    ASSERT_EQ(ReadReplayFile(path.string(), replay).Error, TReplayError::None);
+    SetProjection(800, 600);
+
+    ASSERT_TRUE(Pads.Initialize(nullptr, "", error)) << error;
+    TVirtualPad pad;
+    ASSERT_TRUE(pad.Plugged()) << SDL_GetError();
+    const auto tick = [](int n) {
+        for (int i = 0; i < n; ++i)
+            ProcessTick();
+    };
+    const fs::path userFile = folder / "Quonbrel.cfg";
+    const bool strayBefore = fs::exists("Quonbrel.cfg");
+    const char* const endings[] = {"ABORT GAME after the focus went", "Escape", "a pad's Start", "its end"};
+    for (const char* ending : endings) {
+        SCOPED_TRACE(ending);
+        TConfig* const user = Config;
+        BeginReplay(replay, false); // watched: Escape and Start count
+        tick(30);
+        ASSERT_TRUE(ReplayRunning());
+        EXPECT_EQ(PlayWidth, 816);
+        EXPECT_NE(Config, user);
+        const std::string name = ending;
+        if (name == "ABORT GAME after the focus went") {
+            FocusLost();
+            tick(1);
+            EXPECT_EQ(Winieta->Screen, 3);
+            TapKey(200, tick); // up from RETURN TO GAME wraps to ABORT GAME
+            TapKey(157, tick);
+        } else if (name == "Escape") {
+            TapKey(1, tick);
+        } else if (name == "a pad's Start") {
+            TapButton([&pad](bool down) { pad.Button(SDL_CONTROLLER_BUTTON_START, down); }, tick);
+        } else {
+            for (int i = 0; i < 400 && ReplayRunning(); ++i)
+                tick(1);
+        }
+        tick(1);
+        ASSERT_FALSE(ReplayRunning());
+        EXPECT_EQ(Gra, nullptr);
+        EXPECT_EQ(Config, user);
+        EXPECT_EQ(PlayWidth, 640);
+        EXPECT_EQ(Winieta->Screen, 0);
+        EXPECT_EQ(Winieta->Item, 0);
+
+        fs::remove(userFile);
+        TapKey(157, tick); // START NEW GAME
+        ASSERT_NE(Gra, nullptr);
+        EXPECT_TRUE(Gra->Running);
+        EXPECT_TRUE(fs::exists(userFile));
+        ASSERT_EQ(Zaby.size(), 1u);
+        for (int i = 0; i < 300 && Zaby[0]->State != Standing; ++i)
+            tick(1);
+        ASSERT_EQ(Zaby[0]->State, Standing);
+        Inp.SetInjectedKey(200, true); // the player's Up, not the recording, moves the frog
+        tick(1);
+        Inp.SetInjectedKey(200, false);
+        EXPECT_GT(Zaby[0]->VY, 0);
+        delete Gra;
+        Gra = nullptr;
+        Winieta->ShowTitle(false);
+        tick(1);
+    }
+    EXPECT_EQ(fs::exists("Quonbrel.cfg"), strayBefore);
+    Pads.Shutdown();
+    Pads.Update();
 }
 
 // A recording of 1200 ticks of two frogs, its player steered by the scripted keys.
@@ -422,7 +689,8 @@ TEST_F(ReplayGameTest, ADriftIsToldByItsFirstTickAndGroup)
     Config->SetInteger("Game", "NumberOfFrogs", 2);
     Config->SetInteger("Game", "Frog2_control", 4);
     const fs::path path = folder / "drift.qbr";
-    StartRecordingTo(path.string());
+    std::string error;
+    ASSERT_TRUE(StartRecordingTo(path.string(), error)) << error;
     Gra = new TGra();
     Gra->NewGame(2);
     for (int64_t t = 1; t <= 1200; ++t) {

@@ -39,7 +39,7 @@ TEST_F(Frogs, ConstructorSetsBonesAndDrawsTheFacing)
     EXPECT_FALSE(f.TongueOut);
     EXPECT_EQ(f.Target, nullptr);
 
-    ScreenWidth = 640;
+    PlayWidth = 640; // the world's width, whatever the screen's
     for (int i = 0; i < 100; ++i) {
         TZaba r;
         EXPECT_EQ(r.Size, 15);
