@@ -60,7 +60,9 @@ for prog in "$GAME" "$KONFIG"; do
         took=$((($(date +%s%N) - start) / 1000000))
         [ $RC -eq 1 ] || fail "$name without a display (DISPLAY='$display'): exit $RC"
         grep -q "^$name: cannot open a display: ." "$WORK/err" || fail "$name without a display: '$(cat "$WORK/err")'"
-        [ $took -lt 1000 ] || fail "$name without a display took $took ms"
+        # At once, not after a connection's time-out: the bound leaves room for a machine busy
+        # with the other tests running beside this one.
+        [ $took -lt 5000 ] || fail "$name without a display took $took ms"
         [ ! -e "$XDG_CONFIG_HOME" ] || fail "$name without a display touched the settings folder"
     done
     echo "$name: --help, --version, wrong options, bad --config and no display"

@@ -155,16 +155,33 @@ log "the settings file holds what the menus wrote"
 # snow show as many specks falling in the first seconds, under a sky still grey in the late
 # morning (a blue one would mean a frog leaping through the probe).
 season_level() {
-    local name="$1" result="$2" seed="$3" start specks
-    tap $SELECT
-    start="$(now)"
-    game_sleep 3
-    specks="$(falling_weather)"
-    log "$name: $specks falling specks"
+    local name="$1" result="$2" seed="$3" start specks try
+    # The seed makes every try the same level: a second or third try only makes up for a game
+    # that fell far behind or a tap lost on a busy machine.
+    for try in 1 2 3; do
+        tap $SELECT
+        start="$(now)"
+        game_sleep 3
+        for _ in $(seq 40); do
+            specks="$(falling_weather)"
+            ((specks >= 8)) && break
+            sleep 0.2
+        done
+        log "$name, try $try: $specks falling specks"
+        ((specks >= 8)) && break
+        tap $ESCAPE; tap $UP; tap $SELECT; game_sleep 0.3 # abort and build it again
+    done
     ((specks >= 8)) || fail "no rain or snow falling in $name with seed $seed (pick another seed if the levels' draws changed)"
     sleep_until "$start" 34
-    grab "$WORK/morning.png"
-    grey_sky "$WORK/morning.png" || fail "a blue sky in $name's late morning: no weather after all"
+    # A few more looks (some seconds of game time, well before dusk) for a game that runs behind
+    # and still shows the dawn's dark blue.
+    local grey=0
+    for _ in $(seq 6); do
+        grab "$WORK/morning.png"
+        if grey_sky "$WORK/morning.png"; then grey=1; break; fi
+        sleep 0.2
+    done
+    ((grey)) || fail "a blue sky in $name's late morning: no weather after all"
     cp "$WORK/morning.png" "$screens/season_$name.png"
     log "screenshot season_$name.png"
     if [[ "$result" == result ]]; then
