@@ -2,8 +2,9 @@
 set -euo pipefail
 QB_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 QB_JOBS="${QB_JOBS:-$(nproc)}"
-# scripts/test sets QB_WERROR=ON: every build it makes treats a warning as an error.
-QB_WERROR="${QB_WERROR:-OFF}"
+# Every build treats a warning as an error (scripts/test insists on it). scripts/play builds the
+# same way, so that the test command's build reuses every object the game's build compiled.
+QB_WERROR="${QB_WERROR:-ON}"
 
 # Installs whatever Debian package of scripts/debian-packages.txt is missing (asks for sudo
 # when not root).
@@ -22,11 +23,15 @@ qb_ensure_packages() {
   fi
 }
 
-# qb_build <build folder> [cmake options...]: configure (once) and build everything.
+# qb_build <build folder> [cmake options...] [-- targets...]: configure (once) and build the
+# targets, or everything.
 qb_build() {
   local dir="$1"; shift
-  cmake -S "$QB_ROOT" -B "$dir" -G Ninja -DQB_WERROR="$QB_WERROR" "$@" >/dev/null
-  cmake --build "$dir" -j "$QB_JOBS"
+  local options=() targets=()
+  while (($#)) && [[ "$1" != -- ]]; do options+=("$1"); shift; done
+  if (($#)); then shift; targets=(--target "$@"); fi
+  cmake -S "$QB_ROOT" -B "$dir" -G Ninja -DQB_WERROR="$QB_WERROR" "${options[@]}" >/dev/null
+  cmake --build "$dir" -j "$QB_JOBS" "${targets[@]}"
 }
 
 # Starts a private X server (Xvfb) for the tests and exports DISPLAY; stops it on exit.
