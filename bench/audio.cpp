@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include "build_paths.h"
 
 namespace {
 constexpr int Rate = 44100;

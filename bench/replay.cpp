@@ -19,6 +19,7 @@
 #include "platform/keyboard.h"
 #include "shell/replay.h"
 #include "shell/shell.h"
+#include "build_paths.h"
 
 namespace fs = std::filesystem;
 

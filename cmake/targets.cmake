@@ -12,7 +12,6 @@ function(qb_library name)
   endif()
   add_library(qb_${name} STATIC ${sources})
   target_include_directories(qb_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_compile_definitions(qb_${name} PUBLIC QB_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endfunction()
 
 # qb_test(<folder> <libraries...>): one GoogleTest program per folder of tests/.
@@ -23,9 +22,8 @@ function(qb_test name)
   endif()
   add_executable(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
-  target_compile_definitions(test_${name} PRIVATE QB_DATA_DIR="${QB_DATA_DIR}"
-                             QB_BINARY_DIR="${CMAKE_BINARY_DIR}" QB_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests
+                             ${QB_GENERATED_DIR})
   add_test(NAME ${name} COMMAND test_${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(${name} PROPERTIES TIMEOUT 600)
 endfunction()

@@ -13,6 +13,7 @@
 
 // The writer lives with the generators, outside the game's libraries; compile it in here.
 #include "../../tools/assetgen/common/tga.cpp"
+#include "build_paths.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include "build_paths.h"
 
 using namespace audiotest;
 

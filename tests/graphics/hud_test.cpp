@@ -16,6 +16,7 @@
 #include "graphics/screen.h"
 #include "graphics/textures.h"
 #include "platform/msgbox.h"
+#include "build_paths.h"
 
 namespace {
 class HudTest : public ::testing::Test {

@@ -14,6 +14,7 @@
 #include "graphics/gl_fixture.h"
 #include "graphics/textures.h"
 #include "platform/msgbox.h"
+#include "build_paths.h"
 
 namespace {
 namespace fs = std::filesystem;

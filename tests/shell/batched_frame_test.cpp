@@ -31,6 +31,7 @@
 #include "world/helpers.h"
 
 #include "play_helpers.h"
+#include "build_paths.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "platform/msgbox.h"
 #include "platform/window.h"
 #include "shell/options.h"
+#include "build_paths.h"
 
 namespace {
 

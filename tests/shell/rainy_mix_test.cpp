@@ -21,6 +21,7 @@
 #include "shell/shell.h"
 #include "world/frogs.h"
 #include "world/helpers.h"
+#include "build_paths.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "platform/msgbox.h"
 #include "platform/window.h"
 #include "world_fixture.h"
+#include "build_paths.h"
 
 namespace {
 
