@@ -91,6 +91,7 @@ struct TKeptKey {
     int FrameWidth = 0, FrameHeight = 0;
     int32_t ScreenWidth = 0;
     double PlayLeft = 0;
+    double WorldLeft = 0;
     unsigned Pictures = 0; // TexturesLoaded
     int Background = -1;
     TColor4 Zenith, Horizon, Tint;
@@ -107,14 +108,14 @@ struct TKeptKey {
 bool operator==(const TKeptKey& a, const TKeptKey& b)
 {
     return a.FrameWidth == b.FrameWidth && a.FrameHeight == b.FrameHeight && a.ScreenWidth == b.ScreenWidth &&
-           a.PlayLeft == b.PlayLeft && a.Pictures == b.Pictures && a.Background == b.Background &&
+           a.PlayLeft == b.PlayLeft && a.WorldLeft == b.WorldLeft && a.Pictures == b.Pictures && a.Background == b.Background &&
            SameColor(a.Zenith, b.Zenith) && SameColor(a.Horizon, b.Horizon) && SameColor(a.Tint, b.Tint);
 }
 
 // Called after BeginFrame, which sets the screen's width for this frame.
 TKeptKey KeyOf(const TSkyView& sky)
 {
-    return {frameWidth, frameHeight, ScreenWidth, PlayLeft, TexturesLoaded, sky.Background, sky.Zenith, sky.Horizon,
+    return {frameWidth, frameHeight, ScreenWidth, PlayLeft, WorldLeft, TexturesLoaded, sky.Background, sky.Zenith, sky.Horizon,
             sky.Tint};
 }
 

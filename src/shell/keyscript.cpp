@@ -181,7 +181,11 @@ int RunKeyScript(const TKeyScript& script, const std::string& recordPath)
     StartUpHeadless(false);
     if (script.Seed)
         SeedEveryGame(script.Seed);
-    StartRecordingTo(recordPath);
+    std::string recordError;
+    if (!StartRecordingTo(recordPath, recordError)) {
+        std::fprintf(stderr, "qbgame: cannot record: %s\n", recordError.c_str());
+        return 1;
+    }
     TRun run;
     SetCloseHandler([&run] { run.Closed = true; });
     run.Play(script.Lines);

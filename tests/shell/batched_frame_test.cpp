@@ -67,7 +67,7 @@ protected:
         SetBatchedDrawing(true);
         ForceKeptCopy(TKeptCopy::ByRenderer);
         LimitKeptTextures(0, false);
-        HoldScreenWidth(0);
+        HoldWorldWidth(0);
         game_.Close();
         delete Config;
         Config = nullptr;
@@ -200,11 +200,11 @@ TEST_P(KeptLayers, EveryScreenLooksTheSameDrawnOneQuadAtATime)
     Tick(60);
     ASSERT_NE(Winieta, nullptr);
     ExpectSamePictures("title");
-    // The screen's width changes under a frame of the same size (a replay holds the width it
-    // was recorded with): nothing kept for the old width may show.
-    HoldScreenWidth(640);
+    // The world's width and left edge change under a frame of the same size (a replay holds the
+    // width it was recorded with): nothing kept for the old ones may show.
+    HoldWorldWidth(640);
     ExpectSamePictures("title held at 640 units", {{1280, 720}});
-    HoldScreenWidth(0);
+    HoldWorldWidth(0);
 
     Tap(Down, 2);
     Tap(Select);
