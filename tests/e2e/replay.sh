@@ -82,12 +82,22 @@ QB_TICK_SPEED=$SPEED timeout -k 30 400 "$GAME" --window --record "$rec" >"$WORK/
 GAME_PID=$!
 find_window
 game_sleep 1.5
-tap $SELECT # START NEW GAME
+# START NEW GAME: the recording's header is written as the game starts. A busy machine can miss
+# a tap on a title that is not yet taking keys, and the steering below would then wander the
+# title's menu (Up, then select, is EXIT): so tap until the game has started.
+for attempt in 1 2 3 4 5 6; do
+    tap $SELECT
+    for _ in $(seq 20); do
+        [ -s "$rec.part" ] && break 2
+        sleep 0.1
+    done
+done
+[ -s "$rec.part" ] || { cat "$WORK/game.err" >&2; fail "START NEW GAME did not start a recorded game"; }
 log "recording: both players hop, jump and shoot until the night"
 start=$(date +%s)
 while ! grep -q FINISHED "$WORK/recorded.txt"; do
     (( $(date +%s) - start < 200 )) || fail "no result table while recording"
-    kill -0 "$GAME_PID" 2>/dev/null || fail "qbgame ended while recording"
+    kill -0 "$GAME_PID" 2>/dev/null || { cat "$WORK/game.err" >&2; fail "qbgame ended while recording"; }
     hold Right 0.3; hold d 0.25; hold Up 0.5; tap $SELECT; hold w 0.4; tap Control_L
     hold Left 0.3; hold a 0.3
 done
