@@ -38,7 +38,8 @@ std::string CommandUsage(const std::string& program, const std::vector<TCommandO
     std::size_t width = 0;
     std::vector<std::string> heads;
     for (const TCommandOption& o : all) {
-        heads.push_back("--" + o.Name + (o.Argument.empty() ? "" : " " + o.Argument));
+        const std::string value = o.OptionalValue ? " [" + o.Argument + "]" : " " + o.Argument;
+        heads.push_back("--" + o.Name + (o.Argument.empty() ? "" : value));
         width = std::max(width, heads.back().size());
     }
     for (std::size_t i = 0; i < all.size(); ++i)
@@ -77,12 +78,15 @@ std::optional<int> ParseCommandLine(const std::string& program, const std::strin
                 return wrong("option '--" + name + "' takes no value");
         } else if (eq != std::string::npos) {
             value = arg.substr(eq + 1);
+        } else if (option->OptionalValue) {
+            if (i + 1 < argc && argv[i + 1] && argv[i + 1][0] != '-' && argv[i + 1][0] != '\0')
+                value = argv[++i];
         } else if (i + 1 < argc) {
             value = argv[++i];
         } else {
             return wrong("option '--" + name + "' needs a value (" + option->Argument + ")");
         }
-        if (!option->Argument.empty() && value.empty())
+        if (!option->Argument.empty() && !option->OptionalValue && value.empty())
             return wrong("option '--" + name + "' needs a value (" + option->Argument + "), not an empty one");
         line.Given[name] = value;
     }

@@ -1,6 +1,7 @@
 // GNU-style long options for both programs. Each program lists the options it understands in
 // a table; --help and --version are understood by every program. "--name VALUE" and
 // "--name=VALUE" both give a value; "--" ends the options. Neither program takes operands.
+// An option whose value may be left out takes the next argument only when it is no option.
 #pragma once
 
 #include <iosfwd>
@@ -13,6 +14,8 @@ struct TCommandOption {
     std::string Name;     // without the dashes: "config" for --config
     std::string Argument; // the value's name in the usage ("FILE"), empty for a switch
     std::string Help;     // one line for --help
+    // The value may be left out: "--name" alone, or followed by another option, gives "".
+    bool OptionalValue = false;
 };
 
 struct TCommandLine {

@@ -231,3 +231,37 @@ TEST_F(StartOptionsTest, WindowAndFullscreenChooseForThisRunAndExcludeEachOther)
             EXPECT_EQ(error, "options '--window' and '--fullscreen' exclude each other");
     }
 }
+
+// A value that may be left out is taken only when the next argument is no option.
+TEST(CommandLine, AnOptionalValueIsTakenOnlyWhenGiven)
+{
+    const std::vector<TCommandOption> table = {{"host", "PORT", "wait on PORT", true}, {"window", "", "in a window"}};
+    struct TCase {
+        std::vector<const char*> args;
+        std::map<std::string, std::string> given;
+    };
+    const TCase cases[] = {
+        {{"--host"}, {{"host", ""}}},
+        {{"--host", "77"}, {{"host", "77"}}},
+        {{"--host=78"}, {{"host", "78"}}},
+        {{"--host", "--window"}, {{"host", ""}, {"window", ""}}},
+        {{"--host", "-1"}, {}}, // not a value: an unknown option
+    };
+    for (const TCase& c : cases) {
+        std::vector<const char*> args = c.args;
+        args.insert(args.begin(), "prog");
+        TCommandLine line;
+        std::ostringstream out, err;
+        const std::optional<int> code =
+            ParseCommandLine("prog", "", table, static_cast<int>(args.size()), args.data(), line, out, err);
+        if (c.given.empty()) {
+            EXPECT_EQ(code, 2);
+            EXPECT_EQ(err.str().substr(0, err.str().find('\n')), "prog: unknown option '-1'");
+        } else {
+            EXPECT_FALSE(code.has_value()) << err.str();
+            EXPECT_EQ(line.Given, c.given);
+        }
+    }
+    EXPECT_NE(CommandUsage("prog", table).find("  --host [PORT]  wait on PORT\n"), std::string::npos)
+        << CommandUsage("prog", table);
+}
