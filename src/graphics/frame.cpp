@@ -487,6 +487,17 @@ void DrawScene()
 
     if (!running && FrameHooks.MenuExists && FrameHooks.MenuExists() && FrameHooks.DrawMenu)
         FrameHooks.DrawMenu();
+    if (FrameHooks.Notice) {
+        const std::string notice = FrameHooks.Notice();
+        if (!notice.empty()) {
+            BeginOverlay(640, 360);
+            EnableBlending();
+            SetColor(1.0, 0.9, 0.3, 1);
+            PrintText(notice, 1, 320, 180, 8);
+            DisableBlending();
+            EndOverlay();
+        }
+    }
     DrawPointer();
     DrawSideBars();
     EndBatch();

@@ -20,6 +20,7 @@
 
 int32_t MenuLastItem[4] = {5, 0, 3, 3};
 TWinieta* Winieta = nullptr;
+TMenuHooks MenuHooks;
 
 namespace {
 
@@ -171,6 +172,8 @@ void TWinieta::Step()
     switch (Screen) {
     case 0:
         if (select && Item == 0) {
+            if (MenuHooks.StartGame && MenuHooks.StartGame())
+                break;
             if (!Gra) {
                 Gra = new TGra();
                 Gra->NewGame(StoredFrogCount());
@@ -298,6 +301,12 @@ void TWinieta::Draw()
         DrawLine(3, Item, Format("STARTING LEVEL: %d", StoredStartingLevel()), 60, 115, 7);
         DrawLine(4, Item, "OPTIONS", 60, 90, 7);
         DrawLine(5, Item, "EXIT", 60, 65, 7);
+        if (MenuHooks.TitleNotice) {
+            const std::vector<std::string> lines = MenuHooks.TitleNotice();
+            SetColor(1.0, 1.0, 0.6, 1);
+            for (size_t i = 0; i < lines.size(); ++i)
+                PrintText(lines[i], 1, 320, 346 - 13.0 * static_cast<double>(i), 4);
+        }
     } else if (Screen == 1) {
         // As many frogs as a game would play, each shown as it would play.
         const int n = StoredFrogCount();

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 class TWinieta {
 public:
@@ -23,6 +25,15 @@ public:
 
 // The options' volume bar: 18 characters, "#" for every step of 25 / 19 the volume reaches.
 std::string VolumeBar(int32_t volume);
+
+// Where a network game joins the title.
+struct TMenuHooks {
+    // START NEW GAME asks it first: true when it took the choice (a local game is then not started).
+    std::function<bool()> StartGame;
+    // Lines shown on the title's sky (who is connected, what is awaited).
+    std::function<std::vector<std::string>()> TitleNotice;
+};
+extern TMenuHooks MenuHooks;
 
 extern int32_t MenuLastItem[4];
 extern TWinieta* Winieta;

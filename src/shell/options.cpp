@@ -19,6 +19,14 @@ const std::vector<TCommandOption>& GameOptionTable()
         t.push_back({"replay", "FILE", "play back the game recorded in FILE"});
         t.push_back({"verify", "", "with --replay: run the recording without window, sound or pacing"});
         t.push_back({"keys", "SCRIPT", "with --record: play headless, pressing the keys SCRIPT lists (test recordings)"});
+        t.push_back({"host", "PORT", "wait for a second player on UDP port PORT (default 24750) and play with them",
+                     true});
+        t.push_back({"join", "HOST[:PORT]", "play with the player waiting on HOST (default port 24750)", true});
+        t.push_back({"net-delay", "N", "with --host or --join: play this side's keys N ticks late, 0 to 3 (default 1)"});
+        t.push_back({"no-window", "", "with --host or --join: play without window or sound (tests, servers)"});
+        t.push_back({"play-keys", "FILE",
+                     "with --host or --join: this side's player presses the keys of the recording FILE, then "
+                     "ends the game"});
         return t;
     }();
     return table;
@@ -35,6 +43,23 @@ template <class T> bool WholeNumber(const char* text, T& value)
     return ec == std::errc() && ptr == end;
 }
 } // namespace
+
+bool ParseNetAddress(const std::string& text, std::string& host, uint16_t& port)
+{
+    const size_t colon = text.rfind(':');
+    std::string name = text.substr(0, colon);
+    unsigned number = 24750;
+    if (colon != std::string::npos) {
+        const std::string digits = text.substr(colon + 1);
+        if (!WholeNumber(digits.c_str(), number) || number < 1 || number > 65535)
+            return false;
+    }
+    if (name.empty() || name.size() > 253 || name.find_first_of(" \t:/") != std::string::npos)
+        return false;
+    host = name;
+    port = static_cast<uint16_t>(number);
+    return true;
+}
 
 bool ReadTestEnvironment(const char* tickSpeed, const char* seed, TGameOptions& options, std::string& error)
 {
@@ -103,6 +128,37 @@ std::optional<int> ReadGameOptions(int argc, const char* const* argv, TGameOptio
         options.ReplayAsGiven = line.Value("replay");
     }
     options.Verify = line.Has("verify");
+    options.Host = line.Has("host");
+    options.Join = line.Has("join");
+    const bool net = options.Host || options.Join;
+    if (options.Host && options.Join)
+        return fail("options '--host' and '--join' exclude each other");
+    if (net && (line.Has("replay") || line.Has("keys")))
+        return fail(std::string("option '--") + (options.Host ? "host" : "join") + "' excludes '--replay' and '--keys'");
+    for (const char* name : {"net-delay", "no-window", "play-keys"})
+        if (line.Has(name) && !net)
+            return fail(std::string("option '--") + name + "' needs '--host' or '--join'");
+    if (options.Host && !line.Value("host").empty()) {
+        unsigned port = 0;
+        if (!WholeNumber(line.Value("host").c_str(), port) || port > 65535)
+            return fail("port '" + line.Value("host") + "': not a whole number from 0 to 65535");
+        options.Port = static_cast<uint16_t>(port);
+    }
+    if (options.Join && !line.Value("join").empty()) {
+        if (!ParseNetAddress(line.Value("join"), options.JoinAddress, options.Port))
+            return fail("address '" + line.Value("join") + "': not HOST or HOST:PORT with a port from 1 to 65535");
+    }
+    if (line.Has("net-delay")) {
+        int delay = 0;
+        if (!WholeNumber(line.Value("net-delay").c_str(), delay) || delay > 3)
+            return fail("delay '" + line.Value("net-delay") + "': not a whole number from 0 to 3");
+        options.NetDelay = delay;
+    }
+    options.NoWindow = line.Has("no-window");
+    if (options.NoWindow && options.Join && options.JoinAddress.empty())
+        return fail("option '--no-window' needs '--join HOST[:PORT]': without a window nobody can type the address");
+    if (line.Has("play-keys"))
+        options.PlayKeys = absolute(line.Value("play-keys"));
     if (!ReadTestEnvironment(std::getenv("QB_TICK_SPEED"), std::getenv("QB_SEED"), options, error))
         return fail(error);
     return std::nullopt;

@@ -17,6 +17,14 @@ struct TGameOptions : TStartOptions {
     std::string ReplayAsGiven; // the replay's name as the command line gave it, for messages
     bool Verify = false;  // --verify: the replay runs headless
     std::string Keys;     // --keys SCRIPT (with --record), absolute: a scripted game, headless
+    // Network play.
+    bool Host = false;        // --host [PORT]: wait for a second player
+    bool Join = false;        // --join [HOST[:PORT]]: play with a waiting host
+    uint16_t Port = 24750;    // the host's port (0 with --host: any free port)
+    std::string JoinAddress;  // empty: the entry screen asks
+    int NetDelay = 1;         // --net-delay N: ticks between reading the keys and playing them
+    bool NoWindow = false;    // --no-window: a network game without window and sound
+    std::string PlayKeys;     // --play-keys FILE, absolute: this side's keys from a recording
     // Tests only, from the environment (see ReadTestEnvironment); never on the command line.
     int TickSpeed = 1;          // QB_TICK_SPEED: the tick loop runs this many times faster
     std::optional<uint64_t> Seed; // QB_SEED: every game started is seeded with it
@@ -33,6 +41,9 @@ const std::vector<TCommandOption>& GameOptionTable();
 // random generator as each game starts (a recording keeps it). False, with the reason in `error`,
 // for any other value.
 bool ReadTestEnvironment(const char* tickSpeed, const char* seed, TGameOptions& options, std::string& error);
+
+// "HOST" or "HOST:PORT" (port 1 to 65535, default 24750); false when it is neither.
+bool ParseNetAddress(const std::string& text, std::string& host, uint16_t& port);
 
 // Reads the command line into `options` (and the tests' knobs from the environment). Nothing to return: the game runs; otherwise the exit
 // code, after the help, the version or a message on the standard streams.

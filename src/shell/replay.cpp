@@ -312,6 +312,21 @@ void AfterWorldTick()
     }
 }
 
+void RecordConfirmedTick(uint16_t actions, const TReplayHashes* check)
+{
+    TSession& s = Session();
+    if (s.Mode != TMode::Record || !s.Writer.IsOpen() || Gra != s.Game)
+        return;
+    s.Writer.Tick(static_cast<uint16_t>(actions & s.HumanBits));
+    const int64_t t = s.Writer.Ticks();
+    if (t % ReplayCheckInterval == 0 && check)
+        s.Writer.Check(*check);
+    if (t % FlushTicks == 0)
+        s.Writer.Flush();
+}
+
+void PrintResultTable(const std::vector<TTxtLinia>& lines) { PrintTable(lines); }
+
 void SetTableOutput(std::function<void(const std::string&)> sink) { tableSink = std::move(sink); }
 
 int VerifyReplay(const TReplay& replay, const std::string& name)

@@ -13,8 +13,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "shell/replay_file.h"
+
+struct TTxtLinia;
 
 // Every game started from now on draws its random numbers from `seed` (and a recording keeps
 // it), as a replay's game does from the recorded one: tests ask for a level they know. Nothing
@@ -44,6 +47,11 @@ int ReplayDivergedGroup();
 // Afterwards it reports the tick done.
 bool BeforeWorldTick(uint16_t& actions);
 void AfterWorldTick();
+// A network game records its ticks once they are confirmed, while the pond has moved on: the
+// tick's actions and, after every ReplayCheckInterval-th tick, the hashes the state had then.
+void RecordConfirmedTick(uint16_t actions, const TReplayHashes* check);
+// A result table's lines as a recording or replay prints them.
+void PrintResultTable(const std::vector<TTxtLinia>& lines);
 // Called at the start of every process tick: notices a recorded or replayed game that has gone.
 void WatchRecordedGame();
 

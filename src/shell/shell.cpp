@@ -18,6 +18,7 @@
 #include "menus/menus.h"
 #include "shell/key_settings.h"
 #include "shell/keyscript.h"
+#include "shell/netgame.h"
 #include "shell/options.h"
 #include "shell/replay.h"
 #include "platform/app.h"
@@ -256,6 +257,9 @@ void TFormStart::Close() { splash_.Close(); }
 
 void FocusLost()
 {
+    // The other player plays on: a network game pauses only by a player's Escape.
+    if (NetGameRunning())
+        return;
     // As Escape would: the in-game menu holds the level until the player comes back.
     if (Gra && Gra->Running && Winieta)
         Winieta->Pause();
@@ -289,7 +293,9 @@ void ProcessTick()
     WatchRecordedGame();
     // Wraps at the 32-bit limit without signed overflow.
     TickCount = static_cast<int32_t>(static_cast<uint32_t>(TickCount) + 1u);
-    if (Gra && Gra->Running) {
+    if (NetworkActive()) {
+        NetProcessTick();
+    } else if (Gra && Gra->Running) {
         uint16_t actions = 0;
         if (BeforeWorldTick(actions)) {
             StepWorld(actions);
@@ -423,6 +429,8 @@ int RunQbgame()
         Config = nullptr;
         return code;
     }
+    if (GameOptions.NoWindow)
+        return RunNetHeadless();
     // Without a display there is nothing to play on: say so before touching the settings file.
     std::string why;
     if (!OpenDisplay(why)) {
@@ -445,9 +453,20 @@ int RunQbgame()
     CreateAndStartUp();
     if (!GameOptions.Replay.empty())
         BeginReplay(replay, false);
+    if (GameOptions.Host || GameOptions.Join) {
+        std::string error;
+        if (!StartNetwork(GameOptions, error)) {
+            std::fprintf(stderr, "qbgame: %s\n", error.c_str());
+            ShowMessage("Network game", error, TMsgButtons::Ok, TMsgIcon::Error, Form1->Window.Handle());
+            Form1->FormClose();
+            ShutdownSound();
+            return 1;
+        }
+    }
 
     RunMessageLoop(Form1->Window, Form1->tmr, MainWindowEvents());
+    StopNetwork();
     EndRecording();
     ShutdownSound();
-    return 0;
+    return NetExitCode();
 }

@@ -1,0 +1,41 @@
+// The network game in the program: the connection made from the command line (--host,
+// --join), the title's notices, the game built from the host's Start on both machines and run
+// through the rollback session, the in-game menu on both sides, the effects, the recording and
+// the ways it ends. The conversation itself is TNetPlay's (netplay.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "net/protocol.h"
+
+struct TGameOptions;
+
+// What two programs must share to play together: the version, the recording format, a hash
+// of data/ and the state's hash after a fixed short game from a fixed seed.
+TNetFingerprint MakeFingerprint();
+// A hash of every file under `folder` (names and bytes), 0 when it cannot be read.
+uint64_t DataFolderHash(const std::string& folder);
+// The state's hash after a fixed short game of six frogs from a fixed seed. Runs on the
+// current pond (Niebo must exist) and leaves it empty, with no game.
+uint64_t TickFingerprintHash();
+
+// Opens the connection of --host or --join (after start-up, the title showing); false with
+// the reason when the port or the address cannot be used.
+bool StartNetwork(const TGameOptions& options, std::string& error);
+bool NetworkActive();
+// The process tick's game or menu part while networking runs (ProcessTick calls it instead).
+void NetProcessTick();
+// A running network game: focus loss does not pause it.
+bool NetGameRunning();
+// Says goodbye and closes the connection (the program is closing).
+void StopNetwork();
+// The program's exit code as networking sees it: 1 after the host never answered or refused.
+int NetExitCode();
+// A side without a window whose connection is over ends.
+bool NetFinished();
+
+// --no-window: the whole network game without window or sound, paced at 60 ticks a second
+// (QB_TICK_SPEED times faster). Returns the exit code.
+int RunNetHeadless();

@@ -1,0 +1,447 @@
+#include "shell/netplay.h"
+
+#include <algorithm>
+
+namespace {
+
+// A refusing host keeps the connection this long, so that its Hello and Refuse reach the
+// joiner before the goodbye (which drops whatever is still queued).
+constexpr int64_t RefuseLingerMs = 1000;
+
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+} // namespace
+
+std::string RefuseText(TNetRefuseReason reason)
+{
+    switch (reason) {
+    case TNetRefuseReason::GameFull: return "THE HOST ALREADY HAS A SECOND PLAYER";
+    case TNetRefuseReason::ProgramVersion: return "THE PROGRAM VERSIONS DIFFER";
+    case TNetRefuseReason::RecordingFormat: return "THE RECORDING FORMATS DIFFER";
+    case TNetRefuseReason::Data: return "THE DATA FILES DIFFER";
+    case TNetRefuseReason::Ticks: return "THE TICK RESULTS DIFFER";
+    case TNetRefuseReason::Protocol: return "THE NETWORK PROTOCOLS DIFFER";
+    }
+    return "THE OTHER SIDE REFUSED THE GAME";
+}
+
+std::string MismatchText(TNetMismatch mismatch, const TNetFingerprint& mine, const TNetFingerprint& theirs)
+{
+    switch (mismatch) {
+    case TNetMismatch::None: return {};
+    case TNetMismatch::ProgramVersion:
+        return RefuseText(TNetRefuseReason::ProgramVersion) + ": " + Upper(mine.ProgramVersion) + " HERE, " +
+               Upper(theirs.ProgramVersion) + " THERE";
+    case TNetMismatch::RecordingFormat:
+        return RefuseText(TNetRefuseReason::RecordingFormat) + ": " + std::to_string(mine.RecordingFormat) +
+               " HERE, " + std::to_string(theirs.RecordingFormat) + " THERE";
+    case TNetMismatch::Data: return RefuseText(TNetRefuseReason::Data);
+    case TNetMismatch::Ticks: return RefuseText(TNetRefuseReason::Ticks);
+    }
+    return {};
+}
+
+TNetPlay::TNetPlay(TNetTransport& transport, bool host, const TNetFingerprint& fingerprint, int inputDelay)
+    : transport_(transport), host_(host), fingerprint_(fingerprint), inputDelay_(std::clamp(inputDelay, 0, 3))
+{
+}
+
+TNetPlay::~TNetPlay() = default;
+
+void TNetPlay::Send(const TNetMessage& message) { SendMessage(transport_, message); }
+
+void TNetPlay::Notice(TNetNotice::TKind kind, const std::string& text)
+{
+    TNetNotice n;
+    n.Kind = kind;
+    n.Text = text;
+    notices_.push_back(std::move(n));
+}
+
+std::vector<TNetNotice> TNetPlay::TakeNotices()
+{
+    std::vector<TNetNotice> out;
+    out.swap(notices_);
+    return out;
+}
+
+void TNetPlay::Refuse(TNetRefuseReason reason, const std::string& text)
+{
+    if (refused_)
+        return;
+    refused_ = true;
+    ready_ = false;
+    refusedAt_ = -1;
+    Send(TNetRefuse{reason});
+    Notice(TNetNotice::Refused, text);
+}
+
+void TNetPlay::Pump(int64_t nowMs)
+{
+    now_ = nowMs;
+    TNetEvent e;
+    while (transport_.Poll(e)) {
+        switch (e.Kind) {
+        case TNetEventKind::Connected:
+            refused_ = false;
+            ready_ = false;
+            Send(TNetHello{fingerprint_});
+            break;
+        case TNetEventKind::Received: Received(e.Data, nowMs); break;
+        case TNetEventKind::Disconnected: {
+            const bool wasReady = ready_, wasRefused = refused_;
+            ready_ = false;
+            refused_ = false;
+            EndGame();
+            if (leaving_)
+                break;
+            if (e.End == TNetEnd::NoAnswer)
+                Notice(TNetNotice::NoAnswer);
+            else if (e.End == TNetEnd::GameFull)
+                Notice(TNetNotice::GameFull, RefuseText(TNetRefuseReason::GameFull));
+            else if (wasReady || !wasRefused)
+                Notice(TNetNotice::PeerLeft);
+            break;
+        }
+        }
+    }
+    if (refused_ && host_ && transport_.Connected()) {
+        if (refusedAt_ < 0)
+            refusedAt_ = nowMs;
+        else if (nowMs - refusedAt_ >= RefuseLingerMs)
+            transport_.Disconnect();
+    }
+    if (session_ && paused_) {
+        // Standing still, the game still learns the other side's keys up to the pause and
+        // corrects its predictions, so both stand at the same state when play resumes.
+        session_->Advance();
+        AfterTicks(nowMs);
+        SendKeys();
+    }
+}
+
+void TNetPlay::Received(const std::vector<uint8_t>& bytes, int64_t nowMs)
+{
+    TNetMessage message;
+    uint8_t version = 0;
+    const TNetError error = DecodePacket(bytes, message, &version);
+    if (error != TNetError::None) {
+        // Another protocol version reads our Hello; its own messages beyond that are refused.
+        if (error == TNetError::OtherVersion)
+            Refuse(TNetRefuseReason::Protocol, RefuseText(TNetRefuseReason::Protocol));
+        return;
+    }
+    if (TypeOf(message) == TNetType::Hello && version != NetProtocolVersion) {
+        Refuse(TNetRefuseReason::Protocol, RefuseText(TNetRefuseReason::Protocol));
+        return;
+    }
+    Handle(message, nowMs);
+}
+
+void TNetPlay::Handle(const TNetMessage& message, int64_t nowMs)
+{
+    if (const auto* hello = std::get_if<TNetHello>(&message)) {
+        const TNetMismatch mismatch = CompareFingerprints(fingerprint_, hello->Fingerprint);
+        if (mismatch != TNetMismatch::None) {
+            Refuse(RefuseReasonFor(mismatch), MismatchText(mismatch, fingerprint_, hello->Fingerprint));
+        } else if (!ready_ && !refused_) {
+            ready_ = true;
+            Notice(TNetNotice::Ready);
+        }
+    } else if (const auto* refuse = std::get_if<TNetRefuse>(&message)) {
+        if (!refused_) {
+            refused_ = true;
+            ready_ = false;
+            Notice(TNetNotice::Refused, RefuseText(refuse->Reason));
+        }
+    } else if (const auto* start = std::get_if<TNetStart>(&message)) {
+        if (host_ || !ready_)
+            return;
+        EndGame();
+        TNetNotice n;
+        n.Kind = TNetNotice::GameStarted;
+        n.Start = *start;
+        notices_.push_back(n);
+    } else if (const auto* keys = std::get_if<TNetKeys>(&message)) {
+        TakeKeys(*keys);
+    } else if (const auto* cont = std::get_if<TNetContinue>(&message)) {
+        if (!session_ || cont->Game != game_)
+            return;
+        if (paused_ && pausedAt_ == cont->Tick) {
+            paused_ = false;
+            Notice(TNetNotice::Continued);
+        } else if (static_cast<int64_t>(cont->Tick) > pausedAt_) {
+            continued_.insert(cont->Tick);
+        }
+    } else if (const auto* abort = std::get_if<TNetAbort>(&message)) {
+        if (!session_ || abort->Game != game_)
+            return;
+        EndGame();
+        Notice(TNetNotice::Aborted);
+    } else if (const auto* hash = std::get_if<TNetHash>(&message)) {
+        if (!session_ || hash->Game != game_)
+            return;
+        theirs_[hash->Tick] = hash->Hash;
+        CheckHashes();
+    } else if (const auto* ping = std::get_if<TNetPing>(&message)) {
+        Send(TNetTimeSync::Answer(*ping, static_cast<uint32_t>(CurrentTick())));
+    } else if (const auto* pong = std::get_if<TNetPong>(&message)) {
+        sync_.Pong(*pong, nowMs, static_cast<uint32_t>(CurrentTick()));
+    } else if (std::holds_alternative<TNetLeave>(message)) {
+        // The goodbye follows from the transport.
+    }
+    // Probe and Here belong to discovery; Pause travels in the keys.
+}
+
+void TNetPlay::TakeKeys(const TNetKeys& keys)
+{
+    if (!session_ || keys.Game != game_)
+        return;
+    for (uint8_t i = 0; i < keys.Count; ++i)
+        if (keys.Keys[i] & ~NetKeyMask)
+            return; // bits no sender sets
+    if (!inbox_.Take(keys))
+        return;
+    outbox_.Confirm(keys.Received);
+    // How far each side runs ahead of the other's keys: this side's now, the other's as its
+    // packet says (its keys, less ours it holds). Half the difference is how far this side is
+    // ahead in time; smoothed, as single packets come early or late.
+    const double theirs = static_cast<double>(keys.FirstTick + keys.Count) - static_cast<double>(keys.Received);
+    const double mine = static_cast<double>(localKeys_.size()) - static_cast<double>(inbox_.Received());
+    ahead_ += 0.05 * ((mine - theirs) / 2 - ahead_);
+    const int64_t received = inbox_.Received();
+    for (int64_t t = fedRemote_; t < received; ++t) {
+        const uint16_t word = inbox_.At(static_cast<uint32_t>(t));
+        remoteKeys_.push_back(word);
+        if (word & NetEscapeBit)
+            NoteEscape(t);
+        session_->AddRemoteKeys(t, static_cast<uint8_t>(word & 0x1F));
+    }
+    fedRemote_ = received;
+    inbox_.Forget(static_cast<uint32_t>(received));
+}
+
+void TNetPlay::NoteEscape(int64_t keyTick)
+{
+    if (keyTick >= pauseFloor_)
+        escapes_.insert(keyTick);
+}
+
+int64_t TNetPlay::PausePoint() const
+{
+    const auto it = escapes_.lower_bound(pauseFloor_);
+    return it == escapes_.end() ? INT64_MAX : *it + MaxLead + 1;
+}
+
+std::optional<TNetStart> TNetPlay::StartGame(uint64_t seed, const TNetSettings& settings)
+{
+    if (!host_ || !ready_ || session_)
+        return std::nullopt;
+    TNetStart start;
+    start.Game = ++game_;
+    start.Seed = seed;
+    start.Settings = settings;
+    Send(start);
+    return start;
+}
+
+void TNetPlay::BeginGame(TRollbackGame& game, const TNetStart& start)
+{
+    EndGame();
+    game_ = start.Game;
+    session_ = std::make_unique<TRollbackSession>(game, LocalPlayer(), TRollbackSession::TSoundMode::WhenPlayed);
+    // The first ticks of the input delay are played with no key down.
+    for (int i = 0; i < inputDelay_; ++i) {
+        localKeys_.push_back(0);
+        outbox_.Add(0);
+    }
+}
+
+void TNetPlay::EndGame()
+{
+    session_.reset();
+    outbox_ = TKeyOutbox{};
+    inbox_ = TKeyInbox{};
+    localKeys_.clear();
+    remoteKeys_.clear();
+    givenToSession_ = 0;
+    fedRemote_ = 0;
+    escapes_.clear();
+    pauseFloor_ = 0;
+    paused_ = false;
+    pausedAt_ = -1;
+    continued_.clear();
+    pendingEscape_ = false;
+    ahead_ = 0;
+    mine_.clear();
+    theirs_.clear();
+    hashesSent_ = 0;
+    waitingSince_ = -1;
+}
+
+void TNetPlay::SendKeys()
+{
+    if (session_)
+        Send(outbox_.Packet(game_, inbox_.Received()));
+}
+
+void TNetPlay::GameTick(uint8_t keys, bool escape, int64_t nowMs)
+{
+    now_ = nowMs;
+    if (!session_ || paused_)
+        return;
+    escape = escape || pendingEscape_;
+    pendingEscape_ = false;
+    // Running ahead of the other side: a tick now and then is given up until both are even.
+    if (ahead_ > 1.0 && ++slowCounter_ % 4 == 0) {
+        pendingEscape_ = escape;
+        ++stats_.Slowed;
+        SendKeys();
+        AfterTicks(nowMs);
+        return;
+    }
+    const int64_t tick = session_->CurrentTick();
+    // A side that waits reads no keys beyond its delay: they would lag ever further behind.
+    if (static_cast<int64_t>(localKeys_.size()) <= tick + inputDelay_) {
+        const int64_t keyTick = static_cast<int64_t>(localKeys_.size());
+        const uint16_t word = static_cast<uint16_t>((keys & 0x1F) | (escape ? NetEscapeBit : 0));
+        localKeys_.push_back(word);
+        outbox_.Add(word);
+        if (escape)
+            NoteEscape(keyTick);
+    } else if (escape) {
+        pendingEscape_ = true;
+    }
+    SendKeys();
+    if (tick < PausePoint() && givenToSession_ == tick && tick < static_cast<int64_t>(localKeys_.size())) {
+        session_->AddLocalKeys(static_cast<uint8_t>(localKeys_[static_cast<size_t>(tick)] & 0x1F));
+        ++givenToSession_;
+    }
+    const int64_t replayedBefore = session_->TicksReplayed(), rollbacksBefore = session_->Rollbacks();
+    session_->Advance();
+    if (session_->Rollbacks() > rollbacksBefore)
+        stats_.LongestRollback = std::max(stats_.LongestRollback, session_->TicksReplayed() - replayedBefore);
+    AfterTicks(nowMs);
+}
+
+void TNetPlay::AfterTicks(int64_t nowMs)
+{
+    if (!session_)
+        return;
+    stats_.Rollbacks = session_->Rollbacks();
+    stats_.TicksReplayed = session_->TicksReplayed();
+    for (const TSessionEvent& e : session_->TakeSessionEvents()) {
+        if (e.Kind == TSessionEvent::Waiting)
+            waitingSince_ = nowMs;
+        else if (e.Kind == TSessionEvent::Resumed || e.Kind == TSessionEvent::Running)
+            waitingSince_ = -1;
+    }
+    const int64_t point = PausePoint();
+    if (!paused_ && session_->CurrentTick() == point) {
+        pauseFloor_ = point;
+        if (continued_.count(point)) {
+            continued_.erase(point);
+        } else {
+            paused_ = true;
+            pausedAt_ = point;
+            waitingSince_ = -1;
+            Notice(TNetNotice::Paused);
+        }
+    }
+    CheckHashes();
+    if (nowMs - lastPing_ >= NetPingEveryMs && transport_.Connected()) {
+        lastPing_ = nowMs;
+        Send(sync_.Ping(nowMs, static_cast<uint32_t>(CurrentTick())));
+    }
+}
+
+void TNetPlay::CheckHashes()
+{
+    if (!session_)
+        return;
+    const auto& confirmed = session_->ConfirmedHashes();
+    if (confirmed.size() > hashesSent_) {
+        auto it = confirmed.begin();
+        std::advance(it, static_cast<std::ptrdiff_t>(hashesSent_));
+        for (; it != confirmed.end(); ++it) {
+            mine_[it->first] = it->second;
+            Send(TNetHash{game_, static_cast<uint32_t>(it->first), it->second});
+        }
+        hashesSent_ = confirmed.size();
+    }
+    for (auto it = theirs_.begin(); it != theirs_.end();) {
+        const auto m = mine_.find(it->first);
+        if (m == mine_.end()) {
+            ++it;
+            continue;
+        }
+        if (m->second != it->second) {
+            const int64_t tick = it->first;
+            EndGame();
+            TNetNotice n;
+            n.Kind = TNetNotice::WentApart;
+            n.Text = "THE GAMES WENT APART";
+            n.Tick = tick;
+            notices_.push_back(n);
+            return;
+        }
+        it = theirs_.erase(it);
+    }
+}
+
+void TNetPlay::Continue()
+{
+    if (!session_ || !paused_)
+        return;
+    paused_ = false;
+    Send(TNetContinue{game_, static_cast<uint32_t>(pausedAt_)});
+}
+
+void TNetPlay::Abort()
+{
+    if (!session_)
+        return;
+    Send(TNetAbort{game_, static_cast<uint32_t>(std::max<int64_t>(pausedAt_, 0))});
+    EndGame();
+}
+
+void TNetPlay::Leave()
+{
+    leaving_ = true;
+    EndGame();
+    if (transport_.Connected())
+        Send(TNetLeave{});
+    transport_.Disconnect();
+}
+
+std::vector<TTickEvent> TNetPlay::TakeEffects() { return session_ ? session_->TakeEffects() : std::vector<TTickEvent>{}; }
+
+int64_t TNetPlay::CurrentTick() const { return session_ ? session_->CurrentTick() : 0; }
+
+int64_t TNetPlay::ConfirmedTicks() const { return session_ ? session_->ConfirmedTicks() : 0; }
+
+uint16_t TNetPlay::ConfirmedActions(int64_t tick) const
+{
+    if (tick < 0 || tick >= ConfirmedTicks())
+        return 0;
+    const uint16_t local = localKeys_[static_cast<size_t>(tick)] & 0x1F;
+    const uint16_t remote = remoteKeys_[static_cast<size_t>(tick)] & 0x1F;
+    return host_ ? static_cast<uint16_t>(local | (remote << 5)) : static_cast<uint16_t>(remote | (local << 5));
+}
+
+std::optional<uint32_t> TNetPlay::ConfirmedHash(int64_t tick) const
+{
+    if (!session_)
+        return std::nullopt;
+    const auto& h = session_->ConfirmedHashes();
+    const auto it = h.find(tick);
+    if (it == h.end())
+        return std::nullopt;
+    return it->second;
+}
