@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace {
 std::string SdlReason(const char* fallback)
@@ -26,28 +27,47 @@ bool DecodeStream(SDL_RWops* rw, TMonoSound& out, std::string& error)
     }
     // SDL allocates each chunk at the length its header declares before reading it: a damaged
     // header could ask for gigabytes. A chunk that runs past the end of the file is refused here.
-    // Only the chunks inside the RIFF header's own length are looked at: bytes after it are
-    // not part of the sound, and SDL ignores them too.
+    // Only the chunks inside the RIFF header's own length belong to the sound (a zero length, as
+    // some writers leave it, means the whole file); SDL is handed exactly those bytes, so that it
+    // reads no chunk this walk has not checked, and the bytes after them are ignored.
     const Sint64 size = SDL_RWsize(rw);
+    if (size < 0 || size > static_cast<Sint64>(std::numeric_limits<int>::max())) {
+        SDL_RWclose(rw);
+        error = size < 0 ? SdlReason("Cannot read the file") : "The file is too large";
+        return false;
+    }
     Sint64 end = size;
     Uint8 riff[8];
     if (size >= 12 && SDL_RWread(rw, riff, 1, 8) == 8) {
         const Sint64 declared = riff[4] | riff[5] << 8 | riff[6] << 16 | static_cast<Sint64>(riff[7]) << 24;
-        end = std::min(size, 8 + declared);
+        if (declared > 0)
+            end = std::min(size, 8 + declared);
     }
     for (Sint64 pos = 12; size >= 12 && pos + 8 <= end;) {
         Uint8 head[8];
         if (SDL_RWseek(rw, pos, RW_SEEK_SET) != pos || SDL_RWread(rw, head, 1, 8) != 8)
             break;
         const Sint64 length = head[4] | head[5] << 8 | head[6] << 16 | static_cast<Sint64>(head[7]) << 24;
-        if (length > size - pos - 8) {
+        if (length > end - pos - 8) {
             SDL_RWclose(rw);
             error = "A chunk runs past the end of the file";
             return false;
         }
         pos += 8 + length + (length & 1);
     }
-    SDL_RWseek(rw, 0, RW_SEEK_SET);
+    std::vector<Uint8> bytes(static_cast<size_t>(end));
+    const bool whole = SDL_RWseek(rw, 0, RW_SEEK_SET) == 0 &&
+                       (bytes.empty() || SDL_RWread(rw, bytes.data(), 1, bytes.size()) == bytes.size());
+    SDL_RWclose(rw);
+    if (!whole) {
+        error = SdlReason("Cannot read the file");
+        return false;
+    }
+    rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (!rw) {
+        error = SdlReason("Cannot read the file");
+        return false;
+    }
     SDL_AudioSpec format{};
     Uint8* raw = nullptr;
     Uint32 rawBytes = 0;

@@ -111,6 +111,13 @@ TEST_F(WavLoaderTest, WhatSdlCannotReadFailsWithAReasonAndNoSamples)
     const std::vector<uint8_t> pcm(400, 0x40);
     std::vector<uint8_t> cutInHeader = WavBytes(pcm, Rate, 1, 16);
     cutInHeader.resize(30);
+    // A RIFF length of 0 (read as "the whole file") and a data chunk that claims 4 GiB: nothing
+    // may be allocated at the claimed length.
+    std::vector<uint8_t> hugeData = WavBytes(pcm, Rate, 1, 16);
+    for (int i = 4; i < 8; ++i)
+        hugeData[i] = 0;
+    for (int i = 40; i < 44; ++i)
+        hugeData[i] = 0xFF;
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -123,6 +130,7 @@ TEST_F(WavLoaderTest, WhatSdlCannotReadFailsWithAReasonAndNoSamples)
         {"MPEG layer 3 inside", WavBytes(pcm, Rate, 1, 16, 0x55)},
         {"rate 0", WavBytes(pcm, 0, 1, 16)},
         {"no samples", WavBytes(std::vector<uint8_t>{}, Rate, 1, 16)},
+        {"a zero RIFF length and a 4 GiB data chunk", hugeData},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,8 +141,11 @@ TEST_F(WavLoaderTest, WhatSdlCannotReadFailsWithAReasonAndNoSamples)
         EXPECT_FALSE(error.empty());
         EXPECT_TRUE(sound.Samples.empty());
     }
+    // Refused by the chunk walk, before SDL could allocate the chunk.
     TMonoSound sound;
     std::string error;
+    EXPECT_FALSE(DecodeWav(hugeData.data(), hugeData.size(), sound, error));
+    EXPECT_EQ(error, "A chunk runs past the end of the file");
     EXPECT_FALSE(LoadWav((dir / "missing.wav").string(), sound, error));
     EXPECT_THAT(error, ::testing::HasSubstr("missing.wav"));
 }
