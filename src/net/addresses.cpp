@@ -4,6 +4,7 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -25,4 +26,12 @@ std::vector<std::string> LocalAddresses()
     }
     freeifaddrs(list);
     return out;
+}
+
+std::string MachineName()
+{
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0)
+        return {};
+    return name;
 }

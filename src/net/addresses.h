@@ -6,3 +6,6 @@
 
 // The IPv4 addresses of the interfaces that are up, loopback left out (dotted).
 std::vector<std::string> LocalAddresses();
+
+// This machine's name, as discovery answers tell it ("" when unknown).
+std::string MachineName();

@@ -353,6 +353,11 @@ void DropGame()
         Gra = nullptr;
     }
     n.Play->EndGame();
+    // The volumes chosen in the in-game menu stay this player's.
+    if (n.UserConfig && n.OwnConfig)
+        for (const char* key : {"SoundVolume", "MusicVolume"})
+            if (n.OwnConfig->GetInteger("Sound", key, -1) != n.UserConfig->GetInteger("Sound", key, -1))
+                n.UserConfig->SetInteger("Sound", key, n.OwnConfig->GetInteger("Sound", key, 25));
     Config = n.UserConfig;
     delete n.OwnConfig;
     n.OwnConfig = nullptr;
@@ -454,8 +459,10 @@ void StartAsHost()
     TNet& n = *net;
     const uint64_t seed = n.Options.Seed ? *n.Options.Seed : ClockSeed();
     const std::optional<TNetStart> start = n.Play->StartGame(seed, HostSettings());
-    if (!start)
+    if (!start) {
+        ShowOnTitle("PLAYER 2 HAS NOT JOINED YET");
         return;
+    }
     n.StartedOnce = true;
     BuildGame(*start);
 }
@@ -679,6 +686,7 @@ bool StartNetwork(const TGameOptions& options, std::string& error)
             Tell("cannot look for hosts on the local network: " + why);
         }
     } else if (options.Host) {
+        enet.Name = MachineName();
         n.Transport = TEnetTransport::Host(options.Port, enet, error);
         if (!n.Transport)
             return false;

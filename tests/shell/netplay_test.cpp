@@ -115,7 +115,12 @@ protected:
     {
         char tmpl[] = "/tmp/qbnetplayXXXXXX";
         folder_ = mkdtemp(tmpl);
+        // Earlier tests of this program may leave their sky and game behind.
+        delete Config;
         Config = new TConfig("Quonbrel.cfg", folder_ + "/");
+        delete Gra;
+        Gra = nullptr;
+        delete Niebo;
         Niebo = new TNiebo();
         ScreenWidth = 816;
         ScreenHeight = 480;
