@@ -43,7 +43,10 @@ namespace {
 
 constexpr int BackspaceKey = 14;
 // How long a message that ends the game stays over the pond before the title returns.
-constexpr int EndingTicks = 90;
+// (A side that vanished is noticed after NetTimeoutMs; both together stay well within 5 s.)
+constexpr int64_t EndingMs = 1000;
+// How long the other side may be silent before it counts as gone.
+constexpr uint32_t NetTimeoutMs = 2500;
 // How long a refusal or a departure stays on the title's sky.
 constexpr int TitleNoticeTicks = 600;
 
@@ -108,7 +111,7 @@ struct TNet {
     TConfig* OwnConfig = nullptr;
     int64_t Recorded = 0;
     TReplay Apart; // the confirmed ticks so far, written out when the games go apart
-    int Ending = 0;
+    int64_t Ending = 0; // while a message ends the game: when the title returns (steady ms)
     std::string PondNotice;
     bool KeysRanOut = false;
 
@@ -141,6 +144,7 @@ bool Connect(const std::string& host, uint16_t port, std::string& error)
     TNet& n = *net;
     TEnetOptions enet;
     enet.ProgramVersion = ProgramVersion();
+    enet.TimeoutMs = NetTimeoutMs;
     n.Where = host + ":" + std::to_string(port);
     n.Transport = TEnetTransport::Join(host, port, enet, error);
     if (!n.Transport)
@@ -373,7 +377,7 @@ void EndWithNotice(const std::string& text)
 {
     // The pond stands still under the message (the session is gone, nothing steps it).
     net->PondNotice = text;
-    net->Ending = EndingTicks;
+    net->Ending = NowMs() + EndingMs;
     Tell(text);
 }
 
@@ -490,10 +494,12 @@ void HandleNotices()
         case TNetNotice::Paused:
             if (Gra && Winieta)
                 Winieta->Pause();
+            Tell("paused at tick " + std::to_string(n.Play->CurrentTick()));
             break;
         case TNetNotice::Continued:
             if (Gra)
                 Gra->Running = true;
+            Tell("the other side continued the game");
             break;
         case TNetNotice::Aborted:
             Tell("the other side ended the game");
@@ -676,6 +682,7 @@ bool StartNetwork(const TGameOptions& options, std::string& error)
         Winieta->ShowTitle(true);
     TEnetOptions enet;
     enet.ProgramVersion = ProgramVersion();
+    enet.TimeoutMs = NetTimeoutMs;
     if (options.Join && options.JoinAddress.empty()) {
         n.Entry = true;
         n.Discovery = std::make_unique<TNetDiscovery>();
@@ -757,7 +764,7 @@ void NetProcessTick()
     }
     if (n.Game) {
         if (n.Ending > 0) {
-            if (--n.Ending == 0)
+            if (now >= n.Ending)
                 DropGame();
         } else if (!n.Play->GameRunning()) {
             DropGame();
@@ -780,6 +787,7 @@ void NetProcessTick()
                     DropGame();
                 } else if (Gra->Running) {
                     n.Play->Continue();
+                    Tell("continued the game");
                 }
             }
         }
