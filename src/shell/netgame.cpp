@@ -391,21 +391,8 @@ std::string WriteApart()
     std::filesystem::create_directories(SettingsFolder(), ec);
     const std::string path =
         (std::filesystem::path(SettingsFolder()) / (std::string("apart-") + stamp + ".qbr")).string();
-    TReplayWriter writer;
     std::string error;
-    if (!writer.Open(path, n.Apart, error)) {
-        Tell("the recording of the game could not be written: " + error);
-        return {};
-    }
-    for (int64_t t = 0; t < n.Apart.Ticks; ++t) {
-        writer.Tick(n.Apart.ActionsAt(t));
-        if ((t + 1) % ReplayCheckInterval == 0) {
-            const auto it = n.Apart.Checks.find(t + 1);
-            if (it != n.Apart.Checks.end())
-                writer.Check(it->second);
-        }
-    }
-    if (!writer.Finish(error)) {
+    if (!WriteReplayFile(path, n.Apart, error)) {
         Tell("the recording of the game could not be written: " + error);
         return {};
     }

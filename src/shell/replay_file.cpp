@@ -495,3 +495,22 @@ std::string ReplayTextUtf8(const std::string& text)
     }
     return out;
 }
+
+bool WriteReplayFile(const std::string& path, const TReplay& replay, std::string& error)
+{
+    // A reader refuses a block without its hashes: such a recording is not begun.
+    for (int64_t t = ReplayCheckInterval; t <= replay.Ticks; t += ReplayCheckInterval)
+        if (!replay.Checks.count(t)) {
+            error = "no hashes for tick " + std::to_string(t);
+            return false;
+        }
+    TReplayWriter writer;
+    if (!writer.Open(path, replay, error))
+        return false;
+    for (int64_t t = 0; t < replay.Ticks; ++t) {
+        writer.Tick(replay.ActionsAt(t));
+        if ((t + 1) % ReplayCheckInterval == 0)
+            writer.Check(replay.Checks.at(t + 1));
+    }
+    return writer.Finish(error);
+}

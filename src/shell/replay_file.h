@@ -120,5 +120,9 @@ private:
     std::vector<TReplayHashes> checks_;
 };
 
+// Writes a whole recording held in memory (a network game's so far) to `path`; false with
+// the reason when it cannot.
+bool WriteReplayFile(const std::string& path, const TReplay& replay, std::string& error);
+
 // Plain text of the game's Windows-1250 texts in UTF-8 (the copyright sign as U+00A9).
 std::string ReplayTextUtf8(const std::string& text);

@@ -126,6 +126,32 @@ TEST_F(ReplayFileTest, WhatIsWrittenReadsBackTheSame)
     EXPECT_EQ(r.Checks.at(960), SampleHashes(959));
 }
 
+// A recording held in memory (a network game's so far) is written whole and reads back the
+// same; one that lacks a tick's hashes is not written at all.
+TEST_F(ReplayFileTest, AWholeRecordingInMemoryIsWrittenAsItIs)
+{
+    TReplay sample;
+    ASSERT_EQ(ReadReplayFile(WriteSample().string(), sample).Error, TReplayError::None);
+    const fs::path copy = folder / "copy.qbr";
+    std::string error;
+    ASSERT_TRUE(WriteReplayFile(copy.string(), sample, error)) << error;
+    TReplay again;
+    ASSERT_EQ(ReadReplayFile(copy.string(), again).Error, TReplayError::None);
+    EXPECT_EQ(again.Seed, sample.Seed);
+    EXPECT_EQ(again.Ticks, sample.Ticks);
+    EXPECT_EQ(again.Actions, sample.Actions);
+    EXPECT_EQ(again.Checks, sample.Checks);
+    EXPECT_EQ(again.Settings.WorldWidth, sample.Settings.WorldWidth);
+    EXPECT_TRUE(again.Finished);
+
+    sample.Checks.erase(120);
+    const fs::path broken = folder / "broken.qbr";
+    EXPECT_FALSE(WriteReplayFile(broken.string(), sample, error));
+    EXPECT_EQ(error, "no hashes for tick 120");
+    EXPECT_FALSE(fs::exists(broken));
+    EXPECT_FALSE(fs::exists(broken.string() + ".part"));
+}
+
 TEST_F(ReplayFileTest, ACrashLeavesAPartFileThatPlaysUpToItsLastBlock)
 {
     const fs::path path = folder / "crash.qbr";
