@@ -23,11 +23,13 @@ game_sleep() { sleep "$(awk -v s="$1" -v k="$SPEED" 'BEGIN { print s / k }')"; }
 
 # Keys as X key names; Right Ctrl goes as its raw keycode (the name also presses left Ctrl).
 UP=Up DOWN=Down LEFT=Left RIGHT=Right SELECT=105 ESCAPE=Escape
-# One tap: held long enough for the 60-per-second tick to see it, then let go as long.
+# One tap: held long enough for the tick to see it even when the machine is busy (the game reads
+# the keys as its last pumped events left them, so a press and release between two reads is
+# unseen; a menu acts once per press however long it is held), then let go.
 tap() {
     local key="$1" times="${2:-1}"
     for ((i = 0; i < times; i++)); do
-        xdotool keydown "$key"; sleep 0.12; xdotool keyup "$key"; sleep 0.12
+        xdotool keydown "$key"; sleep 0.25; xdotool keyup "$key"; sleep 0.15
     done
 }
 
