@@ -192,6 +192,7 @@ double VanishedPeerMs()
     std::string error;
     TEnetOptions options;
     options.Bind = "127.0.0.1";
+    options.TimeoutMs = NetPeerTimeoutMs; // as the game sets it
     auto host = TEnetTransport::Host(0, options, error);
     if (!host)
         return -1;

@@ -43,10 +43,7 @@ namespace {
 
 constexpr int BackspaceKey = 14;
 // How long a message that ends the game stays over the pond before the title returns.
-// (A side that vanished is noticed after NetTimeoutMs; both together stay well within 5 s.)
 constexpr int64_t EndingMs = 1000;
-// How long the other side may be silent before it counts as gone.
-constexpr uint32_t NetTimeoutMs = 2500;
 // How long a refusal or a departure stays on the title's sky.
 constexpr int TitleNoticeTicks = 600;
 
@@ -144,7 +141,7 @@ bool Connect(const std::string& host, uint16_t port, std::string& error)
     TNet& n = *net;
     TEnetOptions enet;
     enet.ProgramVersion = ProgramVersion();
-    enet.TimeoutMs = NetTimeoutMs;
+    enet.TimeoutMs = NetPeerTimeoutMs;
     n.Where = host + ":" + std::to_string(port);
     n.Transport = TEnetTransport::Join(host, port, enet, error);
     if (!n.Transport)
@@ -669,7 +666,7 @@ bool StartNetwork(const TGameOptions& options, std::string& error)
         Winieta->ShowTitle(true);
     TEnetOptions enet;
     enet.ProgramVersion = ProgramVersion();
-    enet.TimeoutMs = NetTimeoutMs;
+    enet.TimeoutMs = NetPeerTimeoutMs;
     if (options.Join && options.JoinAddress.empty()) {
         n.Entry = true;
         n.Discovery = std::make_unique<TNetDiscovery>();

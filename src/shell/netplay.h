@@ -34,7 +34,10 @@ constexpr uint16_t NetEscapeBit = 0x20;
 constexpr uint16_t NetKeyMask = 0x3F;
 // How long the other side's keys may be missing before the pond says so.
 constexpr int64_t NetWaitNoticeMs = 500;
-// How often pings go out for the time sync.
+// How long the other side may be silent before it counts as gone: with a second of the
+// message that says so, the title returns well within five seconds.
+constexpr uint32_t NetPeerTimeoutMs = 2500;
+// How often pings go out (the round trip they measure is for the figures).
 constexpr int64_t NetPingEveryMs = 250;
 
 struct TNetNotice {
