@@ -391,7 +391,10 @@ TMessageLoopEvents MainWindowEvents()
     events.Resize = [](int w, int h) { Form1->FormResize(w, h); };
     events.Activate = [] { Form1->tmr.AppActivated(); };
     events.Deactivate = [] {
-        Form1->tmr.AppDeactivated();
+        // A window in the background stops drawing, except in a network session: the other
+        // player plays on, and what they do (joining, playing, leaving) must still show.
+        if (!NetworkActive())
+            Form1->tmr.AppDeactivated();
         FocusLost();
     };
     events.ToggleFullscreen = [] { Form1->ToggleFullscreen(); };

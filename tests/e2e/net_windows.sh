@@ -10,7 +10,7 @@ set -euo pipefail
 BUILD_DIR="$(cd "${1:?usage: net_windows.sh <build folder>}" && pwd)"
 screens="${QB_SCREENS:-$BUILD_DIR/screens}"
 mkdir -p "$screens"
-NEEDS="xdotool import convert"
+NEEDS="xdotool import convert compare xwininfo"
 source "$(dirname "$0")/game_lib.inc"
 export SDL_AUDIODRIVER=dummy
 HOST_PID=
@@ -73,6 +73,20 @@ tap Return # RETURN TO GAME
 wait_for 5 "$WORK/join.err" "continued the game" || fail "RETURN TO GAME did not resume the joiner's game"
 wait_for 5 "$WORK/host.err" "the other side continued the game" || fail "the host's game did not resume"
 log "paused at the same tick on both sides, resumed on both"
+
+# The joiner's window loses the focus (to the root window): the game goes on and is still drawn.
+pauses=$(count "$WORK/join.err" "paused at tick")
+xdotool windowfocus "$(xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')"
+sleep 0.5
+import -window root "$WORK/unfocused1.png"
+sleep 0.5
+import -window root "$WORK/unfocused2.png"
+[ "$(compare -metric AE "$WORK/unfocused1.png" "$WORK/unfocused2.png" null: 2>&1 || true)" != 0 ] ||
+    fail "the joiner's window stopped drawing when it lost the focus"
+[ "$(count "$WORK/join.err" "paused at tick")" = "$pauses" ] || fail "losing the focus paused the network game"
+xdotool windowfocus "$window"
+sleep 0.3
+log "without the focus the game goes on, drawn"
 
 before=$(count "$WORK/join.err" "back at the title")
 kill -9 "$HOST_PID"
