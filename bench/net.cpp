@@ -25,6 +25,7 @@
 #include "graphics/screen.h"
 #include "net/enet_transport.h"
 #include "net/simlink.h"
+#include "shell/netgame.h"
 #include "shell/netplay.h"
 #include "shell/shell.h"
 #include "world/helpers.h"
@@ -66,10 +67,7 @@ TNetSettings Settings()
 void Build(const TNetStart& start)
 {
     const TNetSettings& s = start.Settings;
-    Config->SetInteger("Game", "NumberOfFrogs", s.FrogCount);
-    for (int i = 0; i < s.FrogCount; ++i)
-        Config->SetInteger("Game", "Frog" + std::to_string(i + 1) + "_control", s.Frogs[i].Control);
-    Config->SetInteger("Game", "StartingLevel", s.StartingLevel);
+    StoreNetSettings(*Config, s);
     // Each side's pond starts from a fresh sky, as a game does on its own machine.
     delete Niebo;
     Niebo = new TNiebo();

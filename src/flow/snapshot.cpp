@@ -4,16 +4,7 @@
 
 namespace {
 
-int32_t FlyIndex(const TMucha* fly)
-{
-    if (!fly)
-        return -1;
-    for (size_t i = 0; i < Muchy.size(); ++i)
-        if (Muchy[i].get() == fly)
-            return static_cast<int32_t>(i);
-    return -1;
-}
-
+// The fly at a place FlyPlace gave (none for -1, and for -2: a fly outside the list is not kept).
 TMucha* FlyAt(int32_t index) { return index >= 0 ? Muchy[static_cast<size_t>(index)].get() : nullptr; }
 
 // Saves a list of owned objects as values, keeping the storage of the last save.
@@ -56,9 +47,9 @@ void SaveWorld(TWorldSnapshot& s)
     SaveList(Zaby, s.Frogs);
     s.FlyRefs.clear();
     for (const auto& f : Zaby) {
-        s.FlyRefs.push_back(FlyIndex(f->Target));
+        s.FlyRefs.push_back(FlyPlace(f->Target));
         for (const TTongueSegment& seg : f->Tongue)
-            s.FlyRefs.push_back(FlyIndex(seg.Fly));
+            s.FlyRefs.push_back(FlyPlace(seg.Fly));
     }
     SaveList(Muchy, s.Flies);
     SaveList(Liscie, s.Pads);

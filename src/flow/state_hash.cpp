@@ -29,17 +29,6 @@ void Add(THasher& h, const TColor4& c)
     h.Add(c.A);
 }
 
-// A fly a frog refers to, as its place in Muchy (-1 for none, -2 for one not in the list).
-int32_t FlyIndex(const TMucha* fly)
-{
-    if (!fly)
-        return -1;
-    for (size_t i = 0; i < Muchy.size(); ++i)
-        if (Muchy[i].get() == fly)
-            return static_cast<int32_t>(i);
-    return -2;
-}
-
 void AddBone(THasher& h, const TBone& b)
 {
     for (double v : {b.Angle, b.Length, b.RestAngle, b.StretchAngle, b.HalfWidth, b.StartX, b.StartY, b.EndX, b.EndY,
@@ -58,7 +47,7 @@ uint32_t HashFrogs()
         for (double v : {f.X, f.Y, f.VX, f.VY, f.Size})
             h.Add(v);
         Add(h, f.Color);
-        h.Add(FlyIndex(f.Target));
+        h.Add(FlyPlace(f.Target));
         h.Add(f.Facing);
         h.Add(static_cast<uint8_t>(f.State));
         h.Add(f.TongueOut);
@@ -67,7 +56,7 @@ uint32_t HashFrogs()
         for (const TTongueSegment& s : f.Tongue) {
             for (double v : {s.X, s.Y, s.VX, s.VY, s.Width})
                 h.Add(v);
-            h.Add(FlyIndex(s.Fly));
+            h.Add(FlyPlace(s.Fly));
         }
         for (const TBone& b : f.HindLeg)
             AddBone(h, b);

@@ -299,6 +299,21 @@ TNetSettings HostSettings()
     return s;
 }
 
+} // namespace
+
+void StoreNetSettings(TConfig& store, const TNetSettings& settings)
+{
+    store.SetInteger("Game", "NumberOfFrogs", settings.FrogCount);
+    for (int i = 0; i < settings.FrogCount; ++i) {
+        store.SetInteger("Game", "Frog" + std::to_string(i + 1) + "_control", settings.Frogs[i].Control);
+        store.SetInteger("Game", "Frog" + std::to_string(i + 1) + "_color", settings.Frogs[i].Color);
+    }
+    store.SetInteger("Game", "StartingLevel", settings.StartingLevel);
+    store.SetBoolean("Game", "FrogsCollision", settings.FrogsCollision);
+}
+
+namespace {
+
 // Both machines build the same pond from the host's Start: the settings in a store of the game's
 // own (the player's store is left alone), the world's width held, the seed given.
 void BuildGame(const TNetStart& start)
@@ -310,13 +325,7 @@ void BuildGame(const TNetStart& start)
     if (Config)
         n.OwnConfig->LoadFromText(Config->SaveToText());
     const TNetSettings& set = start.Settings;
-    n.OwnConfig->SetInteger("Game", "NumberOfFrogs", set.FrogCount);
-    for (int i = 0; i < set.FrogCount; ++i) {
-        n.OwnConfig->SetInteger("Game", "Frog" + std::to_string(i + 1) + "_control", set.Frogs[i].Control);
-        n.OwnConfig->SetInteger("Game", "Frog" + std::to_string(i + 1) + "_color", set.Frogs[i].Color);
-    }
-    n.OwnConfig->SetInteger("Game", "StartingLevel", set.StartingLevel);
-    n.OwnConfig->SetBoolean("Game", "FrogsCollision", set.FrogsCollision);
+    StoreNetSettings(*n.OwnConfig, set);
     Config = n.OwnConfig;
     HoldWidth(set.WorldWidth);
     SeedEveryGame(start.Seed);
@@ -597,14 +606,14 @@ uint64_t TickFingerprintHash()
     } quiet;
     TConfig* const user = Config;
     TConfig own("Quonbrel.cfg", "");
-    own.SetInteger("Game", "NumberOfFrogs", 6);
-    const int controls[6] = {0, 1, 4, 4, 3, 2};
-    for (int i = 0; i < 6; ++i) {
-        own.SetInteger("Game", "Frog" + std::to_string(i + 1) + "_control", controls[i]);
-        own.SetInteger("Game", "Frog" + std::to_string(i + 1) + "_color", i);
-    }
-    own.SetInteger("Game", "StartingLevel", 3);
-    own.SetBoolean("Game", "FrogsCollision", true);
+    TNetSettings fixed;
+    fixed.FrogCount = 6;
+    const uint8_t controls[6] = {0, 1, 4, 4, 3, 2};
+    for (int i = 0; i < 6; ++i)
+        fixed.Frogs[i] = {controls[i], static_cast<uint8_t>(i)};
+    fixed.StartingLevel = 3;
+    fixed.FrogsCollision = true;
+    StoreNetSettings(own, fixed);
     Config = &own;
     const TGameHooks hooks = GameHooks;
     GameHooks = TGameHooks{};

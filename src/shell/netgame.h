@@ -11,6 +11,7 @@
 #include "net/protocol.h"
 
 struct TGameOptions;
+class TConfig;
 
 // What two programs must share to play together: the version, the recording format, a hash
 // of data/ and the state's hash after a fixed short game from a fixed seed.
@@ -20,6 +21,10 @@ uint64_t DataFolderHash(const std::string& folder);
 // The state's hash after a fixed short game of six frogs from a fixed seed. Runs on the
 // current pond (Niebo must exist) and leaves it empty, with no game.
 uint64_t TickFingerprintHash();
+
+// Writes the host's game settings into a settings store as the game reads them when it starts:
+// the number of frogs, each frog's control and colour, the starting level, frog collisions.
+void StoreNetSettings(TConfig& store, const TNetSettings& settings);
 
 // Opens the connection of --host or --join (after start-up, the title showing); false with
 // the reason when the port or the address cannot be used.

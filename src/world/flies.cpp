@@ -170,6 +170,16 @@ void TMucha::Draw() const
     PopMatrix();
 }
 
+int32_t FlyPlace(const TMucha* fly)
+{
+    if (!fly)
+        return -1;
+    for (size_t i = 0; i < Muchy.size(); ++i)
+        if (Muchy[i].get() == fly)
+            return static_cast<int32_t>(i);
+    return -2;
+}
+
 void UpdateFlies()
 {
     size_t i = 0;

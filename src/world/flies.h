@@ -44,6 +44,10 @@ private:
 
 extern std::vector<std::unique_ptr<TMucha>> Muchy;
 
+// A fly as its place in Muchy, as snapshots and the state's hash keep a reference to it: -1 for
+// none, -2 for one that is not in the list.
+int32_t FlyPlace(const TMucha* fly);
+
 // Updates every fly and removes the eaten ones in the same pass.
 void UpdateFlies();
 void DrawFlies();

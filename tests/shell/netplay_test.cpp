@@ -23,6 +23,7 @@
 #include "flow/tick.h"
 #include "graphics/screen.h"
 #include "net/simlink.h"
+#include "shell/netgame.h"
 #include "shell/netplay.h"
 #include "world/flies.h"
 #include "world/frogs.h"
@@ -157,13 +158,7 @@ protected:
     void BuildPond(const TNetStart& start)
     {
         const TNetSettings& s = start.Settings;
-        Config->SetInteger("Game", "NumberOfFrogs", s.FrogCount);
-        for (int i = 0; i < s.FrogCount; ++i) {
-            Config->SetInteger("Game", "Frog" + std::to_string(i + 1) + "_control", s.Frogs[i].Control);
-            Config->SetInteger("Game", "Frog" + std::to_string(i + 1) + "_color", s.Frogs[i].Color);
-        }
-        Config->SetInteger("Game", "StartingLevel", s.StartingLevel);
-        Config->SetBoolean("Game", "FrogsCollision", s.FrogsCollision);
+        StoreNetSettings(*Config, s);
         delete Niebo;
         Niebo = new TNiebo();
         SeedRandom(start.Seed);
