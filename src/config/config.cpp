@@ -5,13 +5,18 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdlib>
+
+#include "config/filesys.h"
 
 TConfig* Config = nullptr;
 
 namespace {
 
+#ifdef _WIN32
+constexpr char PathSeparator = '\\';
+#else
 constexpr char PathSeparator = '/';
+#endif
 
 // Every operation that takes a group name trims it; a blank name means "Default".
 std::string GroupName(const std::string& group)
@@ -31,12 +36,6 @@ std::string WithSeparator(std::string path)
     if (!path.empty() && path.back() != PathSeparator)
         path += PathSeparator;
     return path;
-}
-
-std::string EnvOrEmpty(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? value : "";
 }
 
 } // namespace
@@ -284,23 +283,11 @@ std::string SpecialFolder(int id)
 {
     constexpr int UserAppData = 26, CommonAppData = 35;
     std::string folder;
-    if (id == UserAppData) {
-        folder = EnvOrEmpty("XDG_CONFIG_HOME");
-        if (folder.empty()) {
-            const std::string home = EnvOrEmpty("HOME");
-            if (home.empty())
-                return "";
-            folder = WithSeparator(home) + ".config";
-        }
-    } else if (id == CommonAppData) {
-        const std::string dirs = EnvOrEmpty("XDG_CONFIG_DIRS");
-        folder = dirs.substr(0, dirs.find(':'));
-        if (folder.empty())
-            folder = "/etc/xdg";
-    } else {
-        return "";
-    }
-    return WithSeparator(folder);
+    if (id == UserAppData)
+        folder = UserSettingsRoot();
+    else if (id == CommonAppData)
+        folder = SharedSettingsRoot();
+    return folder.empty() ? folder : WithSeparator(folder);
 }
 
 std::string ExpandFolderMacro(const std::string& base, const std::string& subFolder)
@@ -336,7 +323,7 @@ void ForceFolders(const std::string& path)
             continue;
         struct stat st;
         if (stat(folder.c_str(), &st) != 0)
-            mkdir(folder.c_str(), 0777); // a folder that cannot be made makes the save fail later
+            MakeFolder(folder); // a folder that cannot be made makes the save fail later
     }
 }
 

@@ -2,9 +2,10 @@
 // leaves a half-written file behind.
 #include "config/config.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "config/filesys.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -455,7 +456,7 @@ void AppendOption(std::string& out, const TOption& option)
 
 bool ReadWholeFile(const std::string& path, std::string& text)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st;
@@ -502,40 +503,15 @@ bool WriteAll(int fd, std::string_view data)
     return true;
 }
 
-// The file a path finally names: symbolic links are followed, each relative link from the
-// folder that holds it, so that a settings file kept in another folder through a link is
-// replaced there and the link stays. A chain too long or a link that cannot be read gives "".
-std::string FollowLinks(std::string path)
-{
-    for (int hop = 0; hop < 40; ++hop) {
-        struct stat st;
-        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return path;
-        std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-        const ssize_t got = readlink(path.c_str(), target.data(), target.size());
-        if (got < 0 || static_cast<size_t>(got) >= target.size())
-            return {};
-        target.resize(static_cast<size_t>(got));
-        if (target.empty())
-            return {};
-        if (target[0] != '/') {
-            const size_t slash = path.rfind('/');
-            if (slash != std::string::npos)
-                target = path.substr(0, slash + 1) + target;
-        }
-        path = std::move(target);
-    }
-    errno = ELOOP;
-    return {};
-}
-
 // Writes a sibling temporary file, flushes it to disk and renames it over the old file, so
 // a failed save leaves the old file as it was. A file the user may not write, or one with no
 // write bit for anyone (a settings file made read-only to keep it, even when run as root), is
 // refused, not replaced.
 bool ReplaceFile(const std::string& linkPath, std::string_view data)
 {
-    const std::string path = FollowLinks(linkPath);
+    // A settings file kept in another folder through a symbolic link is replaced there, and the
+    // link stays.
+    const std::string path = ResolveLinks(linkPath);
     if (path.empty())
         return false;
     struct stat old;
@@ -549,8 +525,8 @@ bool ReplaceFile(const std::string& linkPath, std::string_view data)
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        temp = path + ".tmp" + std::to_string(ProcessNumber()) + "-" + std::to_string(counter++);
+        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             return false;
     }
@@ -558,22 +534,17 @@ bool ReplaceFile(const std::string& linkPath, std::string_view data)
         return false;
     bool ok = true;
     if (exists && S_ISREG(old.st_mode))
-        ok = fchmod(fd, old.st_mode & 07777) == 0; // keep the permissions the file had
-    ok = ok && WriteAll(fd, data) && fsync(fd) == 0;
+        ok = KeepMode(fd, old.st_mode); // keep the permissions the file had
+    ok = ok && WriteAll(fd, data) && SyncFile(fd);
     ok = (close(fd) == 0) && ok;
-    ok = ok && rename(temp.c_str(), path.c_str()) == 0;
+    ok = ok && MoveOver(temp, path);
     if (!ok) {
         unlink(temp.c_str());
         return false;
     }
     // Make the rename itself durable; the new file is in place whatever this gives.
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
+    const size_t slash = path.find_last_of("/\\");
+    SyncFolder(slash == std::string::npos ? "." : (slash == 0 ? path.substr(0, 1) : path.substr(0, slash)));
     return true;
 }
 

@@ -6,7 +6,10 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <sys/stat.h>
+
+#include "platform/app.h"
 
 namespace {
 
@@ -389,19 +392,26 @@ TKonfigFonts LoadKonfigFonts()
 {
     ImFontAtlas* atlas = ImGui::GetIO().Fonts;
     TKonfigFonts f;
-    constexpr const char* Sans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    constexpr const char* SansBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-    constexpr const char* Mono = "/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf";
+    // A build that carries its fonts (the Windows one) has them in data/fonts/; otherwise they
+    // come from the system's font packages.
+    const std::string parent = ProgramDataParent();
+    auto font = [&](const char* systemFolder, const char* file, float size) {
+        if (ImFont* own = parent.empty() ? nullptr : AddFont((parent + "/data/fonts/" + file).c_str(), size))
+            return own;
+        return AddFont((std::string(systemFolder) + file).c_str(), size);
+    };
+    constexpr const char* DejaVu = "/usr/share/fonts/truetype/dejavu/";
+    constexpr const char* Liberation = "/usr/share/fonts/truetype/liberation/";
     // The first font added is ImGui's default for everything not told otherwise.
-    f.Regular = AddFont(Sans, 13.0f);
+    f.Regular = font(DejaVu, "DejaVuSans.ttf", 13.0f);
     if (f.Regular == nullptr)
         f.Regular = atlas->AddFontDefault();
-    f.Bold = AddFont(SansBold, 13.0f);
+    f.Bold = font(DejaVu, "DejaVuSans-Bold.ttf", 13.0f);
     // Narrow enough for "Arrow Right" within the 80-pixel key buttons.
-    f.KeyBold = AddFont("/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf", 13.0f);
-    f.ListBold = AddFont(SansBold, 14.0f);
-    f.Mono = AddFont(Mono, 14.0f);
-    f.DialogBold = AddFont(SansBold, 15.0f);
+    f.KeyBold = font(DejaVu, "DejaVuSansCondensed-Bold.ttf", 13.0f);
+    f.ListBold = font(DejaVu, "DejaVuSans-Bold.ttf", 14.0f);
+    f.Mono = font(Liberation, "LiberationMono-Regular.ttf", 14.0f);
+    f.DialogBold = font(DejaVu, "DejaVuSans-Bold.ttf", 15.0f);
     return f;
 }
 

@@ -9,11 +9,13 @@
 
 #include <cstdio>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include "konfig/konfig.h"
 #include "konfig/konfig_ui.h"
 #include "platform/cmdline.h"
+#include "platform/console.h"
 #include "platform/display.h"
 #include "platform/startoptions.h"
 
@@ -23,10 +25,12 @@ constexpr double CaptureTickMs = 1000.0 / 60.0;
 // ImGui settles hover and popup state over a frame or two after each event.
 constexpr int FramesAfterEvent = 3;
 
+const char* const Caption = "Quonbrel Vesk - configuration";
+
 void Fail(const char* what)
 {
     std::fprintf(stderr, "Konfig: %s: %s\n", what, SDL_GetError());
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quonbrel Vesk - configuration", what, nullptr);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, Caption, what, nullptr);
 }
 
 // The keys that work the main window, by SDL's key codes; false for the others.
@@ -54,22 +58,27 @@ bool NavKeyOf(SDL_Keycode code, TNavKey& key)
 
 int main(int argc, char** argv)
 {
+    UseStartingConsole();
     TStartOptions options;
     {
         TCommandLine line;
+        std::ostringstream errors;
         if (const auto code = ParseCommandLine("Konfig", "Konfig: the settings of Quonbrel Vesk.", {ConfigOption()},
-                                               argc, argv, line, std::cout, std::cerr))
+                                               argc, argv, line, std::cout, errors)) {
+            if (!errors.str().empty())
+                ReportError(Caption, errors.str());
             return *code;
+        }
         std::string error;
         if (!ReadStartOptions(line, StartFolder(), options, error)) {
-            std::cerr << "Konfig: " << error << "\n";
+            ReportError(Caption, "Konfig: " + error + "\n");
             return 2;
         }
     }
     // Without a display there is nothing to show: say so before touching the settings file.
     std::string why;
     if (!OpenDisplay(why)) {
-        std::fprintf(stderr, "Konfig: cannot open a display: %s\n", why.c_str());
+        ReportError(Caption, "Konfig: cannot open a display: " + why + "\n");
         return 1;
     }
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);

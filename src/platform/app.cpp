@@ -21,6 +21,8 @@ void SetCloseHandler(std::function<void()> handler) { CloseHandler() = std::move
 #include <filesystem>
 #include <system_error>
 
+#include "config/filesys.h"
+
 #ifndef QB_DATA_FROM_PROGRAM
 #error "the build sets QB_DATA_FROM_PROGRAM"
 #endif
@@ -29,8 +31,8 @@ std::string ProgramDataParent()
 {
     namespace fs = std::filesystem;
     std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec || !exe.has_parent_path())
+    const fs::path exe = ProgramFile();
+    if (exe.empty() || !exe.has_parent_path())
         return {};
     const fs::path here = exe.parent_path();
     // An installed tree keeps data/ in its data folder, at the same place relative to the

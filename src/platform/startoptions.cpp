@@ -1,7 +1,6 @@
 #include "platform/startoptions.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -37,7 +36,7 @@ bool CheckConfigFile(const std::string& given, const std::string& currentFolder,
         return false;
     }
     struct stat st {};
-    if (stat(path.c_str(), &st) == 0) {
+    if (stat(path.string().c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
             error = shown + ": is a folder";
             return false;
@@ -64,7 +63,7 @@ bool CheckConfigFile(const std::string& given, const std::string& currentFolder,
         // A new file is fine (the program writes it on closing), but only in a folder that exists.
         struct stat parent {};
         const fs::path folder = path.parent_path();
-        if (stat(folder.c_str(), &parent) != 0) {
+        if (stat(folder.string().c_str(), &parent) != 0) {
             error = shown + ": folder '" + folder.string() + "': " + std::strerror(errno);
             return false;
         }

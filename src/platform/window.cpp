@@ -40,7 +40,9 @@ bool InitVideo()
         return true;
     // SDL prefers DirectColor visuals (for gamma ramps, which the game never sets); without a
     // window manager to install their colormap such a window shows black. TrueColor it is.
+#ifndef _WIN32
     setenv("SDL_VIDEO_X11_NODIRECTCOLOR", "1", 0);
+#endif
     // A plain window surface for the splash: SDL would otherwise back it with a GL context of
     // its own, which takes over as the current one while the textures load.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");

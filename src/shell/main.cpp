@@ -1,8 +1,10 @@
+#include "platform/console.h"
 #include "shell/options.h"
 #include "shell/shell.h"
 
 int main(int argc, char** argv)
 {
+    UseStartingConsole();
     if (const auto code = ReadGameOptions(argc, argv, GameOptions))
         return *code;
     return RunQbgame();

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
+
+#include "platform/console.h"
 
 TGameOptions GameOptions;
 
@@ -86,19 +89,21 @@ std::optional<int> ReadGameOptions(int argc, const char* const* argv, TGameOptio
 {
     const char* const program = "qbgame";
     TCommandLine line;
+    std::ostringstream errors;
     if (auto code = ParseCommandLine(program, "Quonbrel Vesk: frogs on lily pads catch flies.", GameOptionTable(),
-                                     argc, argv, line, std::cout, std::cerr))
+                                     argc, argv, line, std::cout, errors)) {
+        if (!errors.str().empty())
+            ReportError("Quonbrel Vesk", errors.str());
         return code;
-    std::string error;
-    if (!ReadStartOptions(line, StartFolder(), options, error)) {
-        std::cerr << program << ": " << error << "\n";
-        return 2;
     }
-    options.NoSound = line.Has("no-sound");
     auto fail = [&](const std::string& what) {
-        std::cerr << program << ": " << what << "\n";
+        ReportError("Quonbrel Vesk", std::string(program) + ": " + what + "\n");
         return std::optional<int>(2);
     };
+    std::string error;
+    if (!ReadStartOptions(line, StartFolder(), options, error))
+        return fail(error);
+    options.NoSound = line.Has("no-sound");
     // The program moves to its own folder before it opens these: relative names are made whole.
     auto absolute = [](const std::string& given) {
         std::filesystem::path p(given);

@@ -1,6 +1,5 @@
 #include "shell/replay_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <utility>
+
+#include "config/filesys.h"
 
 namespace {
 
@@ -257,7 +258,7 @@ TReplayReadResult ParseReplay(const uint8_t* data, size_t size, TReplay& replay)
 TReplayReadResult ReadReplayFile(const std::string& path, TReplay& replay)
 {
     // Without blocking: a pipe with no writer must not hold the program before it is refused.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_BINARY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return Bad(TReplayError::Unreadable, std::strerror(errno));
     struct FdCloser {
@@ -457,7 +458,7 @@ bool TReplayWriter::Finish(std::string& error)
         error = temp_ + ": the recording could not be written";
         return false;
     }
-    if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
+    if (!MoveOver(temp_, path_)) {
         error = path_ + ": " + std::strerror(errno);
         return false;
     }

@@ -22,6 +22,7 @@
 #include "shell/options.h"
 #include "shell/replay.h"
 #include "platform/app.h"
+#include "platform/console.h"
 #include "platform/display.h"
 #include "platform/gamepads.h"
 #include "platform/keyboard.h"
@@ -437,7 +438,7 @@ int RunQbgame()
     // Without a display there is nothing to play on: say so before touching the settings file.
     std::string why;
     if (!OpenDisplay(why)) {
-        std::fprintf(stderr, "qbgame: cannot open a display: %s\n", why.c_str());
+        ReportError(AppTitle, "qbgame: cannot open a display: " + why + "\n");
         return 1;
     }
     // A recording that cannot be made ends the program before the game, the settings untouched.
