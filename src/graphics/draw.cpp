@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <utility>
 #include <vector>
 
@@ -428,7 +429,7 @@ void Rotate(double degrees)
 {
     BeforeMatrixChange();
     if (Recording()) {
-        const double r = degrees * M_PI / 180.0;
+        const double r = degrees * std::numbers::pi / 180.0;
         const double c = std::cos(r), s = std::sin(r);
         rec.Matrix = rec.Matrix.Then({c, s, -s, c, 0, 0});
     } else {

@@ -14,6 +14,8 @@
 #include "graphics/frame.h"
 
 #include <GL/gl.h>
+// Windows' gl.h stops at OpenGL 1.1; the texture combiner's names are in glext.h.
+#include <GL/glext.h>
 
 #include <algorithm>
 #include <cmath>

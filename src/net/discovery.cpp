@@ -57,7 +57,9 @@ bool TNetDiscovery::Poll()
     uint8_t data[NetMaxPacket + 1];
     for (int i = 0; i < 64 && socket_ != -1; ++i) { // bounded: a flood cannot hold the caller
         ENetAddress from;
-        ENetBuffer buffer{data, sizeof data};
+        ENetBuffer buffer; // its two fields stand in another order on Windows
+        buffer.data = data;
+        buffer.dataLength = sizeof data;
         const int got = enet_socket_receive(static_cast<ENetSocket>(socket_), &from, &buffer, 1);
         if (got <= 0)
             break;
