@@ -1,0 +1,205 @@
+#!/bin/bash
+# The Windows build, unpacked from its zip into a folder whose name has blanks, run under Wine
+# with an X server of our own:
+# - both programs answer --version;
+# - the golden recordings verify with qbgame.exe and print the tables the Linux build printed;
+# - a game qbgame.exe records from a key script is byte for byte the golden recording, and the
+#   Linux build verifies it: the pond is the same on both systems, both ways;
+# - the title screen is the Linux build's title screen;
+# - Konfig's "Save and exit" on a first start writes the settings file of a first start into
+#   the Wine user's application-data folder.
+# Usage: wine.sh <zip> <Linux build dir>
+set -u
+ZIP=$(realpath "${1:?usage: wine.sh <zip> <Linux build dir>}")
+BUILD_DIR=$(cd "${2:?usage: wine.sh <zip> <Linux build dir>}" && pwd)
+HERE=$(cd "$(dirname "$0")/.." && pwd)
+GOLDEN="$HERE/golden"
+for tool in wine wineboot wineserver winepath Xvfb xwininfo xdotool import convert compare unzip; do
+    command -v "$tool" >/dev/null || { echo "$tool is missing"; exit 1; }
+done
+[ -x "$BUILD_DIR/qbgame" ] || { echo "no qbgame in $BUILD_DIR"; exit 1; }
+
+WORK=$(mktemp -d)
+OWN_XVFB=
+PIDS=()
+cleanup() {
+    local p
+    for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done
+    WINEPREFIX="$WORK/prefix" wineserver -k 2>/dev/null
+    [ -n "$OWN_XVFB" ] && kill "$OWN_XVFB" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+started=$SECONDS
+step() { echo "wine: $* ($((SECONDS - started)) s)"; }
+
+exec 3<> "$WORK/displayfd"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+OWN_XVFB=$!
+for _ in $(seq 50); do
+    [ -s "$WORK/displayfd" ] && break
+    sleep 0.1
+done
+export DISPLAY=":$(head -n1 "$WORK/displayfd")"
+export ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
+export XDG_CONFIG_HOME="$WORK/linux-config"
+
+# A Wine of our own: no .NET or browser engine to offer, no menu entries made on the desktop.
+export WINEPREFIX="$WORK/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+wineboot -i >"$WORK/wineboot.log" 2>&1 || fail "wineboot: $(tail -5 "$WORK/wineboot.log")"
+wineserver -w
+APPDATA_DIR=$(winepath -u "$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')" 2>/dev/null)
+[ -d "$APPDATA_DIR" ] || fail "the Wine user's application-data folder '$APPDATA_DIR' is not there"
+step "Wine ready"
+
+# Any folder will do: one with blanks in its name, far from where the zip was made.
+APP="$WORK/Any Folder/Quonbrel Vesk"
+mkdir -p "$APP"
+unzip -q "$ZIP" -d "$WORK/unzipped" || fail "the zip does not unpack"
+mv "$WORK"/unzipped/*/* "$APP"/ || fail "the zip holds no top folder"
+win() { winepath -w "$1"; }
+
+for program in qbgame Konfig; do
+    got=$(wine "$APP/$program.exe" --version 2>"$WORK/err.txt" | tr -d '\r')
+    want=$("$BUILD_DIR/$program" --version)
+    [ "$got" = "$want" ] || fail "$program.exe --version printed '$got' ($(cat "$WORK/err.txt")), expected '$want'"
+done
+step "--version"
+
+# The golden recordings, made by the Linux build, verify on Windows.
+for rec in "$GOLDEN"/*.qbr; do
+    name=$(basename "$rec" .qbr)
+    status=0
+    wine "$APP/qbgame.exe" --replay "$(win "$rec")" --verify >"$WORK/out.txt" 2>"$WORK/err.txt" || status=$?
+    ((status == 0)) || fail "$name: status $status: $(tr -d '\r' < "$WORK/err.txt")"
+    tr -d '\r' < "$WORK/out.txt" > "$WORK/tables.txt"
+    diff -u "$GOLDEN/$name.txt" "$WORK/tables.txt" || fail "$name: other tables than the Linux build's"
+done
+step "the golden recordings verify"
+
+# A recording made on Windows is the Linux build's recording and verifies on Linux.
+name=no_collisions_abort
+printf '<Game>\r\n <NumberOfFrogs type="Integer">4</NumberOfFrogs>\r\n <Frog1_control type="Integer">1</Frog1_control>\r\n <Frog2_control type="Integer">0</Frog2_control>\r\n <Frog3_control type="Integer">3</Frog3_control>\r\n <Frog4_control type="Integer">4</Frog4_control>\r\n <StartingLevel type="Integer">4</StartingLevel>\r\n <FrogsCollision type="Boolean">0</FrogsCollision>\r\n</Game>\r\n' > "$WORK/$name.cfg"
+wine "$APP/qbgame.exe" --config "$(win "$WORK/$name.cfg")" --record "$(win "$WORK/$name.qbr")" \
+    --keys "$(win "$GOLDEN/$name.keys")" >"$WORK/out.txt" 2>"$WORK/err.txt" ||
+    fail "recording on Windows: $(tr -d '\r' < "$WORK/err.txt")"
+tr -d '\r' < "$WORK/out.txt" | diff -u "$GOLDEN/$name.txt" - || fail "the Windows game printed other tables"
+cmp "$GOLDEN/$name.qbr" "$WORK/$name.qbr" || fail "the Windows recording differs from the Linux one"
+"$BUILD_DIR/qbgame" --replay "$WORK/$name.qbr" --verify > "$WORK/linux.txt" || fail "the Linux build refused the Windows recording"
+diff -u "$GOLDEN/$name.txt" "$WORK/linux.txt" || fail "the Linux build printed other tables for the Windows recording"
+step "a Windows recording verifies on Linux"
+
+# shot <name> <command...>: starts a program, waits for its drawn title window and keeps a
+# screenshot of it in $WORK/<name>.png; the program is left running.
+shot() {
+    local name=$1 id="" pid
+    shift
+    "$@" > "$WORK/$name.log" 2>&1 &
+    pid=$!
+    PIDS+=("$pid")
+    for _ in $(seq 300); do
+        kill -0 "$pid" 2>/dev/null || fail "$name ended during start-up: $(cat "$WORK/$name.log")"
+        id=$(xwininfo -root -tree 2>/dev/null | awk '/"Quonbrel Vesk": / { print $1; exit }')
+        if [ -n "$id" ] && xwininfo -id "$id" | grep -q IsViewable; then
+            import -window "$id" "$WORK/$name.png" 2>/dev/null &&
+                [ "$(convert "$WORK/$name.png" -format '%[fx:mean>0.02]' info:)" = 1 ] && break
+        fi
+        sleep 0.1
+    done
+    [ -s "$WORK/$name.png" ] || fail "$name: no window appeared"
+    sleep 2 # the title's first moments behind it
+    import -window "$id" "$WORK/$name.png" 2>/dev/null
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    for _ in $(seq 50); do
+        xwininfo -root -tree 2>/dev/null | grep -q '"Quonbrel Vesk": ' || break
+        sleep 0.1
+    done
+}
+settings='<Graphics>\r\n <resx type="Integer">800</resx>\r\n <resy type="Integer">600</resy>\r\n <Fullscreen type="Boolean">0</Fullscreen>\r\n</Graphics>\r\n'
+mkdir -p "$XDG_CONFIG_HOME/Harrowmil/QuonbrelVesk" "$APPDATA_DIR/Harrowmil/QuonbrelVesk"
+# shellcheck disable=SC2059 # our own format
+printf "$settings" > "$XDG_CONFIG_HOME/Harrowmil/QuonbrelVesk/Quonbrel.cfg"
+# shellcheck disable=SC2059
+printf "$settings" > "$APPDATA_DIR/Harrowmil/QuonbrelVesk/Quonbrel.cfg"
+export QB_SEED=7
+shot linux "$BUILD_DIR/qbgame" --no-sound
+shot windows wine "$APP/qbgame.exe" --no-sound
+unset QB_SEED
+for s in linux windows; do
+    size=$(convert "$WORK/$s.png" -format '%wx%h' info:)
+    [ "$size" = 800x600 ] || fail "the $s title window is $size, not 800x600"
+done
+# The title moves (the logo's bounce, the chosen line's pulse, the credits): those three are
+# covered on both pictures; with one seed for the title's season, the rest is the same pixels.
+for s in linux windows; do
+    convert "$WORK/$s.png" -fill black -draw "rectangle 200,60 640,200" -draw "rectangle 0,258 340,296" \
+        -draw "rectangle 80,500 740,570" "$WORK/$s-still.png"
+done
+differing=$(compare -metric AE "$WORK/linux-still.png" "$WORK/windows-still.png" null: 2>&1)
+[ "$differing" = 0 ] || {
+    [ -n "${QB_KEEP_SHOTS:-}" ] && cp "$WORK/linux.png" "$WORK/windows.png" "$QB_KEEP_SHOTS"/
+    fail "the Windows title differs from the Linux title in $differing pixels"
+}
+step "the title is the Linux build's title"
+
+# Konfig on a first start: "Save and exit" writes the settings of a first start; a second
+# time, the file is replaced in one step (another call on Windows than on Linux).
+konfig_save_and_exit() {
+    wine "$APP/Konfig.exe" > "$WORK/konfig.log" 2>&1 &
+    KONFIG_PID=$!
+    PIDS+=("$KONFIG_PID")
+    WIN=
+    for _ in $(seq 300); do
+        WIN=$(xdotool search --name '^Quonbrel Vesk - configuration$' 2>/dev/null | head -n1)
+        [ -n "$WIN" ] && break
+        sleep 0.1
+    done
+    [ -n "$WIN" ] || fail "Konfig's window did not appear: $(cat "$WORK/konfig.log")"
+    sleep 1
+    xdotool mousemove --window "$WIN" 534 319 click 1 # Save and exit
+    for _ in $(seq 100); do
+        kill -0 "$KONFIG_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$KONFIG_PID" 2>/dev/null && fail "Konfig did not close after Save and exit"
+    wait "$KONFIG_PID" || fail "Konfig's exit status was not 0"
+}
+rm -rf "$APPDATA_DIR/Harrowmil"
+konfig_save_and_exit
+SAVED="$APPDATA_DIR/Harrowmil/QuonbrelVesk/Quonbrel.cfg"
+[ -f "$SAVED" ] || fail "no settings file at %APPDATA%\\Harrowmil\\QuonbrelVesk\\Quonbrel.cfg"
+option() { printf ' <%s type="Integer">\r\n  %s\r\n </%s>\r\n' "$1" "$2" "$1"; }
+# The mode is the one a first start selects: 800 x 600, 32 bits, 60 Hz when the display offers it.
+mode=$(tr -d '\r' < "$SAVED" | awk '/<(resx|resy|bpp|hz) /{getline v; gsub(/ /, "", v); printf "%s ", v}')
+[ "$mode" = "800 600 32 60 " ] || fail "the mode saved is '$mode', not 800 600 32 60"
+{
+    printf '<Graphics>\r\n'
+    option resx 800; option resy 600; option bpp 32; option hz 60
+    printf ' <Fullscreen type="Boolean">\r\n  0\r\n </Fullscreen>\r\n</Graphics>\r\n<Sound>\r\n'
+    option Driver 1; option SoundVolume 25; option MusicVolume 12
+    printf '</Sound>\r\n'
+    keys0=(200 208 203 205 157 17 31 30 32 29)
+    keys1=(72 80 75 77 0 0 0 0 0 0)
+    for c in 0 1; do
+        printf '<Keys%d>\r\n' "$c"
+        for r in $(seq 0 9); do
+            if [ "$c" = 0 ]; then option "Key$r" "${keys0[r]}"; else option "Key$r" "${keys1[r]}"; fi
+        done
+        printf '</Keys%d>\r\n' "$c"
+    done
+} > "$WORK/expected.cfg"
+cmp "$WORK/expected.cfg" "$SAVED" || { diff <(tr -d '\r' < "$WORK/expected.cfg") <(tr -d '\r' < "$SAVED"); fail "Konfig saved another file"; }
+touch -d 2000-01-01 "$SAVED"
+konfig_save_and_exit
+[ "$(stat -c %Y "$SAVED")" -gt 946684800 ] || fail "the second save did not replace the file"
+cmp "$WORK/expected.cfg" "$SAVED" || fail "the second save wrote another file"
+leftovers=$(ls "$APPDATA_DIR/Harrowmil/QuonbrelVesk" | grep -v '^Quonbrel.cfg$')
+[ -z "$leftovers" ] || fail "files left beside the settings: $leftovers"
+step "Konfig's Save and exit, twice"
+echo "PASS wine"
