@@ -7,27 +7,33 @@ endif()
 set(lib ${QB_WINDOWS_PREFIX}/lib)
 set(include ${QB_WINDOWS_PREFIX}/include)
 
-# qb_windows_library(<target> INCLUDES <dirs...> LIBS <files or system libraries...> [DEFINES ...])
-function(qb_windows_library target)
-  cmake_parse_arguments(ARG "" "" "INCLUDES;LIBS;DEFINES" ${ARGN})
-  foreach(file ${ARG_LIBS})
-    if(IS_ABSOLUTE ${file} AND NOT EXISTS ${file})
-      message(FATAL_ERROR "${file} is missing from the Windows libraries: run scripts/windows again")
-    endif()
-  endforeach()
-  add_library(${target} INTERFACE IMPORTED GLOBAL)
-  set_target_properties(${target} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${ARG_INCLUDES}"
-    INTERFACE_LINK_LIBRARIES "${ARG_LIBS}" INTERFACE_COMPILE_DEFINITIONS "${ARG_DEFINES}")
+# qb_windows_library(<target> <library file> [INCLUDES <dirs...>] [USES <what it needs...>]
+#                    [DEFINES ...]): the library file is linked before what it uses.
+function(qb_windows_library target file)
+  cmake_parse_arguments(ARG "" "" "INCLUDES;USES;DEFINES" ${ARGN})
+  if(NOT EXISTS ${file})
+    message(FATAL_ERROR "${file} is missing from the Windows libraries: run scripts/windows again")
+  endif()
+  add_library(${target} UNKNOWN IMPORTED GLOBAL)
+  set_target_properties(${target} PROPERTIES IMPORTED_LOCATION ${file}
+    INTERFACE_INCLUDE_DIRECTORIES "${ARG_INCLUDES}" INTERFACE_LINK_LIBRARIES "${ARG_USES}"
+    INTERFACE_COMPILE_DEFINITIONS "${ARG_DEFINES}")
 endfunction()
 
+add_library(OpenGL::GL INTERFACE IMPORTED GLOBAL)
+set_target_properties(OpenGL::GL PROPERTIES INTERFACE_LINK_LIBRARIES opengl32)
+add_library(OpenGL::GLU INTERFACE IMPORTED GLOBAL)
+set_target_properties(OpenGL::GLU PROPERTIES INTERFACE_LINK_LIBRARIES "glu32;opengl32")
 # Our main() is a plain main(): SDL's must not replace it.
-qb_windows_library(PkgConfig::SDL2 INCLUDES ${include} ${include}/SDL2 LIBS ${lib}/libSDL2.dll.a
+qb_windows_library(PkgConfig::SDL2 ${lib}/libSDL2.dll.a INCLUDES ${include} ${include}/SDL2
                    DEFINES SDL_MAIN_HANDLED)
-qb_windows_library(OpenGL::GL LIBS opengl32)
-qb_windows_library(OpenGL::GLU LIBS glu32)
-qb_windows_library(PkgConfig::OPENAL INCLUDES ${include} ${include}/AL LIBS ${lib}/libOpenAL32.dll.a)
-qb_windows_library(PkgConfig::VORBIS INCLUDES ${include}
-                   LIBS ${lib}/libvorbisenc.a ${lib}/libvorbisfile.a ${lib}/libvorbis.a ${lib}/libogg.a)
-qb_windows_library(PkgConfig::IMGUI INCLUDES ${include}/imgui LIBS ${lib}/libimgui.a PkgConfig::SDL2 OpenGL::GL imm32)
+qb_windows_library(PkgConfig::OPENAL ${lib}/libOpenAL32.dll.a INCLUDES ${include} ${include}/AL)
+qb_windows_library(qb_windows_ogg ${lib}/libogg.a)
+qb_windows_library(qb_windows_vorbis ${lib}/libvorbis.a USES qb_windows_ogg)
+qb_windows_library(qb_windows_vorbisfile ${lib}/libvorbisfile.a USES qb_windows_vorbis)
+qb_windows_library(PkgConfig::VORBIS ${lib}/libvorbisenc.a INCLUDES ${include}
+                   USES qb_windows_vorbisfile qb_windows_vorbis)
+qb_windows_library(PkgConfig::IMGUI ${lib}/libimgui.a INCLUDES ${include}/imgui
+                   USES PkgConfig::SDL2 OpenGL::GL imm32)
 # ENet, linked statically; the network code also lists this machine's addresses (iphlpapi).
-qb_windows_library(PkgConfig::ENET INCLUDES ${include} LIBS ${lib}/libenet.a ws2_32 winmm iphlpapi)
+qb_windows_library(PkgConfig::ENET ${lib}/libenet.a INCLUDES ${include} USES ws2_32 winmm iphlpapi)
