@@ -217,6 +217,14 @@ qb_win_build_openal-soft() {
 # qb_windows_deps: makes sure the libraries are built and sets QB_WIN_PREFIX to them.
 qb_windows_deps() {
   local name version versions=() key
+  mkdir -p "$QB_WIN_CACHE"
+  # One run at a time per machine (the private apt lists too); a second run waits, then finds
+  # the libraries built.
+  exec {QB_WIN_LOCK}>"$QB_WIN_CACHE/.lock"
+  if ! flock -n "$QB_WIN_LOCK"; then
+    echo "Waiting for another build of the Windows libraries to finish"
+    flock "$QB_WIN_LOCK"
+  fi
   qb_win_apt_setup
   for name in "${QB_WIN_SOURCES[@]}"; do
     version=$(qb_win_source_version "$name")
@@ -226,16 +234,7 @@ qb_windows_deps() {
   QB_WIN_PREFIX="$QB_WIN_CACHE/$key"
   if [[ -f "$QB_WIN_PREFIX/.complete" ]]; then
     echo "Windows libraries: $QB_WIN_PREFIX (built before)"
-    return 0
-  fi
-  mkdir -p "$QB_WIN_CACHE"
-  # One build at a time per machine; a second run waits, then finds the libraries built.
-  exec {QB_WIN_LOCK}>"$QB_WIN_CACHE/.lock"
-  if ! flock -n "$QB_WIN_LOCK"; then
-    echo "Waiting for another build of the Windows libraries to finish"
-    flock "$QB_WIN_LOCK"
-  fi
-  if [[ ! -f "$QB_WIN_PREFIX/.complete" ]]; then
+  else
     local started=$SECONDS missing=() entry
     echo "Building the Windows libraries once for this machine into $QB_WIN_PREFIX"
     for entry in "${versions[@]}"; do
