@@ -1,3 +1,8 @@
+if(WIN32)
+  # The Windows build takes the libraries scripts/windows built from Debian's sources.
+  include(${CMAKE_CURRENT_LIST_DIR}/windows-deps.cmake)
+  return()
+endif()
 # Every library comes from Debian's packages (scripts/debian-packages.txt).
 find_package(PkgConfig REQUIRED)
 set(OpenGL_GL_PREFERENCE LEGACY)

@@ -1,0 +1,273 @@
+# shellcheck shell=bash
+# The Windows build's libraries, built once per machine from Debian's source packages with the
+# MinGW-w64 cross compilers. Sourced by scripts/windows after common.sh, not run.
+#
+# qb_windows_deps sets QB_WIN_PREFIX to a folder holding bin/ (SDL2.dll, OpenAL32.dll), lib/
+# (import and static libraries), include/ and licenses/ (each library's copyright file). The
+# folder is named by a key of the compiler's version, every source package's version and
+# QB_WIN_RECIPE, so a change of any of them builds the libraries anew.
+
+# Raise whenever the way a library is built below changes.
+QB_WIN_RECIPE=1
+QB_WIN_TRIPLET=x86_64-w64-mingw32
+QB_WIN_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/quonbrel-vesk/windows-deps"
+# The source packages, in build order. Dear ImGui is built with the stb headers of its own
+# source (imstb_*.h), which Debian's package keeps; its library uses the system's libstb instead.
+QB_WIN_SOURCES=(libogg libvorbis enet libsdl2 imgui openal-soft)
+
+# apt-get and apt-cache through a private configuration under the cache: the machine's own
+# Debian sources with deb-src entries, and lists and downloads of their own. The system's
+# configuration is never changed; signatures and hashes are checked as usual.
+qb_win_apt_setup() {
+  local apt="$QB_WIN_CACHE/apt" file
+  rm -rf "$apt/sources.list.d" "$apt/sources.list"
+  mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial"
+  : > "$apt/sources.list"
+  # One-line form: each deb (or deb-src) line once as deb-src, its options kept.
+  one_line() { sed -nE 's/^[[:space:]]*deb(-src)?[[:space:]]+/deb-src /p' "$1" | awk '!seen[$0]++'; }
+  if [[ -f /etc/apt/sources.list ]]; then
+    one_line /etc/apt/sources.list > "$apt/sources.list"
+  fi
+  for file in /etc/apt/sources.list.d/*; do
+    [[ -f "$file" ]] || continue
+    case "$file" in
+      *.list) one_line "$file" > "$apt/sources.list.d/${file##*/}" ;;
+      # deb822: each stanza's "Types: deb" becomes deb-src (a stanza of deb-src already stays).
+      *.sources) sed -E 's/^([Tt]ypes:.*[[:space:]])deb([[:space:]]|$)/\1deb-src\2/' "$file" > "$apt/sources.list.d/${file##*/}" ;;
+    esac
+  done
+  if ! grep -rqsE '^[[:space:]]*(deb-src[[:space:]]|[Tt]ypes:.*deb-src)' "$apt/sources.list" "$apt/sources.list.d"; then
+    echo "scripts/windows: no Debian package source found in /etc/apt/sources.list or /etc/apt/sources.list.d" >&2
+    return 1
+  fi
+  QB_WIN_APT_OPTIONS=(
+    -o "Dir::Etc::sourcelist=$apt/sources.list"
+    -o "Dir::Etc::sourceparts=$apt/sources.list.d"
+    -o "Dir::State::lists=$apt/lists"
+    -o "Dir::Cache=$apt/cache"
+    -o "Dir::Cache::pkgcache=" -o "Dir::Cache::srcpkgcache="
+  )
+  # apt drops to its own user for downloads where it can; files under a user's home are the
+  # user's, so the downloads run as the user who runs this script.
+  QB_WIN_APT_OPTIONS+=(-o "APT::Sandbox::User=$(id -un)")
+  echo "Reading the source package lists"
+  if ! apt-get "${QB_WIN_APT_OPTIONS[@]}" -qq update; then
+    if compgen -G "$apt/lists/*Sources*" >/dev/null; then
+      echo "scripts/windows: could not refresh the source package lists; using the ones from an earlier run" >&2
+    else
+      echo "scripts/windows: could not read the source package lists (apt-get update failed)" >&2
+      return 1
+    fi
+  fi
+}
+
+# Prints the newest version of a source package the private lists know.
+qb_win_source_version() {
+  local name="$1" best="" version
+  while read -r version; do
+    if [[ -z "$best" ]] || dpkg --compare-versions "$version" gt "$best"; then best="$version"; fi
+  done < <(apt-cache "${QB_WIN_APT_OPTIONS[@]}" showsrc --only-source "$name" 2>/dev/null \
+             | sed -n 's/^Version: //p')
+  if [[ -z "$best" ]]; then
+    echo "scripts/windows: no source package '$name' in the machine's Debian sources" >&2
+    return 1
+  fi
+  echo "$best"
+}
+
+# The folder of one source package's files: $QB_WIN_CACHE/src/<name>_<version>.
+qb_win_source_dir() { echo "$QB_WIN_CACHE/src/${1}_${2//:/%}"; }
+
+# Downloads and unpacks one source package (once) into <its folder>/tree.
+qb_win_fetch() {
+  local name="$1" version="$2" dir
+  dir=$(qb_win_source_dir "$1" "$2")
+  [[ -f "$dir/.done" ]] && return 0
+  echo "Fetching the source package $name $version"
+  rm -rf "$dir"
+  mkdir -p "$dir/download"
+  (cd "$dir/download" && apt-get "${QB_WIN_APT_OPTIONS[@]}" -qq source --only-source "$name=$version" >/dev/null) || {
+    echo "scripts/windows: apt-get source $name=$version failed" >&2
+    return 1
+  }
+  local tree
+  tree=$(find "$dir/download" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+  [[ -n "$tree" ]] || { echo "scripts/windows: apt-get source $name left no source tree" >&2; return 1; }
+  mv "$tree" "$dir/tree"
+  rm -rf "$dir/download"
+  touch "$dir/.done"
+}
+
+# The compilers, their run-time and the binutils: a change of any builds the libraries anew.
+qb_win_toolchain_id() {
+  "$QB_WIN_TRIPLET-gcc-posix" --version | head -n 1
+  "$QB_WIN_TRIPLET-g++-posix" -dumpfullversion
+  dpkg-query -W -f='${Package}=${Version}\n' mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 \
+    gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix 2>/dev/null || true
+}
+
+# qb_win_cmake_lib <source> <build> [cmake options...]: configures, builds with -j$QB_JOBS and
+# installs a CMake project into $QB_WIN_STAGE.
+qb_win_cmake_lib() {
+  local src="$1" build="$2"; shift 2
+  cmake -S "$src" -B "$build" -G Ninja -Wno-dev \
+    -DCMAKE_TOOLCHAIN_FILE="$QB_ROOT/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$QB_WIN_STAGE" \
+    -DCMAKE_PREFIX_PATH="$QB_WIN_STAGE" -DQB_WINDOWS_PREFIX="$QB_WIN_STAGE" \
+    -DCMAKE_C_FLAGS="$QB_WIN_CFLAGS" -DCMAKE_CXX_FLAGS="$QB_WIN_CFLAGS" \
+    -DCMAKE_C_FLAGS_RELEASE=-DNDEBUG -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG \
+    -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+    "$@" >"$build.log" 2>&1 &&
+  cmake --build "$build" -j "$QB_JOBS" >>"$build.log" 2>&1 &&
+  cmake --install "$build" >>"$build.log" 2>&1 && return 0
+  tail -n 40 "$build.log" >&2
+  echo "scripts/windows: building ${src##*/src/} failed (log: $build.log)" >&2
+  return 1
+}
+
+# qb_win_static_lib <name> <source folder> <files...>: compiles C or C++ files into
+# $QB_WIN_STAGE/lib/lib<name>.a (for projects whose own build is not cross-friendly).
+qb_win_static_lib() {
+  local name="$1" src="$2"; shift 2
+  local objdir="$QB_WIN_WORK/$name" objs=() file compiler obj
+  mkdir -p "$objdir" "$QB_WIN_STAGE/lib"
+  for file in "$@"; do
+    case "$file" in
+      *.cpp) compiler="$QB_WIN_TRIPLET-g++-posix" ;;
+      *) compiler="$QB_WIN_TRIPLET-gcc-posix" ;;
+    esac
+    obj="$objdir/$(echo "${file%.*}" | tr / _).o"
+    # shellcheck disable=SC2086 # the flags are lists of words
+    ccache "$compiler" $QB_WIN_CFLAGS ${QB_WIN_EXTRA_FLAGS:-} -c "$src/$file" -o "$obj" || {
+      echo "scripts/windows: compiling $name's $file failed" >&2
+      return 1
+    }
+    objs+=("$obj")
+  done
+  rm -f "$QB_WIN_STAGE/lib/lib$name.a"
+  "$QB_WIN_TRIPLET-ar" rcs "$QB_WIN_STAGE/lib/lib$name.a" "${objs[@]}"
+}
+
+# Copies a source package's copyright file and the licence texts of its upstream source into
+# licenses/, where the zip takes them from.
+qb_win_licenses() {
+  local name="$1" tree="$2" file
+  mkdir -p "$QB_WIN_STAGE/licenses"
+  cp "$tree/debian/copyright" "$QB_WIN_STAGE/licenses/$name.copyright.txt"
+  for file in COPYING LICENSE LICENSE.txt; do
+    [[ -f "$tree/$file" ]] && cp "$tree/$file" "$QB_WIN_STAGE/licenses/$name.${file%.txt}.txt"
+  done
+  return 0
+}
+
+qb_win_build_libogg() {
+  qb_win_cmake_lib "$1" "$QB_WIN_WORK/libogg" -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF \
+    -DINSTALL_DOCS=OFF -DINSTALL_PKG_CONFIG_MODULE=OFF
+}
+
+qb_win_build_libvorbis() {
+  qb_win_cmake_lib "$1" "$QB_WIN_WORK/libvorbis" -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF \
+    -DINSTALL_PKG_CONFIG_MODULE=OFF -DOGG_ROOT="$QB_WIN_STAGE"
+}
+
+qb_win_build_enet() {
+  local src="$1"
+  QB_WIN_EXTRA_FLAGS="-I$src/include" qb_win_static_lib enet "$src" \
+    callbacks.c compress.c host.c list.c packet.c peer.c protocol.c win32.c
+  mkdir -p "$QB_WIN_STAGE/include/enet"
+  cp "$src"/include/enet/*.h "$QB_WIN_STAGE/include/enet/"
+}
+
+qb_win_build_libsdl2() {
+  # Only what a game on Windows uses: no test library, no SDL2main (our main() is a plain one).
+  qb_win_cmake_lib "$1" "$QB_WIN_WORK/libsdl2" -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF \
+    -DSDL_TESTS=OFF -DSDL2_DISABLE_SDL2MAIN=ON -DSDL2_DISABLE_UNINSTALL=ON
+}
+
+qb_win_build_imgui() {
+  local src="$1"
+  # The SDL2 and OpenGL 2 back ends Konfig draws with, beside the core.
+  QB_WIN_EXTRA_FLAGS="-I$src -I$QB_WIN_STAGE/include/SDL2 -DSDL_MAIN_HANDLED" qb_win_static_lib imgui "$src" \
+    imgui.cpp imgui_draw.cpp imgui_tables.cpp imgui_widgets.cpp imgui_demo.cpp \
+    backends/imgui_impl_sdl.cpp backends/imgui_impl_opengl2.cpp
+  mkdir -p "$QB_WIN_STAGE/include/imgui/backends"
+  cp "$src"/*.h "$QB_WIN_STAGE/include/imgui/"
+  cp "$src"/backends/imgui_impl_sdl.h "$src"/backends/imgui_impl_opengl2.h "$QB_WIN_STAGE/include/imgui/backends/"
+}
+
+qb_win_build_openal-soft() {
+  # A DLL (the library is under the LGPL), with the audio back ends Windows has and nothing else.
+  qb_win_cmake_lib "$1" "$QB_WIN_WORK/openal-soft" -DLIBTYPE=SHARED \
+    -DALSOFT_UTILS=OFF -DALSOFT_NO_CONFIG_UTIL=ON -DALSOFT_EXAMPLES=OFF -DALSOFT_TESTS=OFF \
+    -DALSOFT_CONFIG=OFF -DALSOFT_HRTF_DEFS=OFF -DALSOFT_AMBDEC_PRESETS=OFF \
+    -DALSOFT_REQUIRE_WINMM=ON -DALSOFT_REQUIRE_DSOUND=ON -DALSOFT_REQUIRE_WASAPI=ON \
+    -DALSOFT_BACKEND_PORTAUDIO=OFF -DALSOFT_BACKEND_PULSEAUDIO=OFF -DALSOFT_BACKEND_JACK=OFF \
+    -DALSOFT_BACKEND_SDL2=OFF -DALSOFT_BACKEND_WAVE=OFF -DALSOFT_BUILD_IMPORT_LIB=OFF
+  # Windows programs look for OpenAL32.dll (the name the import library records); our build
+  # links the import library by the name below.
+  local implib
+  implib=$(find "$QB_WIN_STAGE/lib" -iname '*openal32*.a' | head -n 1)
+  if [[ ! -f "$QB_WIN_STAGE/bin/OpenAL32.dll" || -z "$implib" ]]; then
+    echo "scripts/windows: OpenAL Soft's build left no bin/OpenAL32.dll or no import library" >&2
+    return 1
+  fi
+  [[ "$implib" == "$QB_WIN_STAGE/lib/libOpenAL32.dll.a" ]] || mv "$implib" "$QB_WIN_STAGE/lib/libOpenAL32.dll.a"
+}
+
+# qb_windows_deps: makes sure the libraries are built and sets QB_WIN_PREFIX to them.
+qb_windows_deps() {
+  local name version versions=() key
+  mkdir -p "$QB_WIN_CACHE"
+  # One run at a time per machine (the private apt lists too); a second run waits, then finds
+  # the libraries built.
+  exec {QB_WIN_LOCK}>"$QB_WIN_CACHE/.lock"
+  if ! flock -n "$QB_WIN_LOCK"; then
+    echo "Waiting for another build of the Windows libraries to finish"
+    flock "$QB_WIN_LOCK"
+  fi
+  qb_win_apt_setup
+  for name in "${QB_WIN_SOURCES[@]}"; do
+    version=$(qb_win_source_version "$name")
+    versions+=("$name=$version")
+  done
+  key=$( { echo "recipe=$QB_WIN_RECIPE"; qb_win_toolchain_id; printf '%s\n' "${versions[@]}"; } | sha256sum | cut -c1-16)
+  QB_WIN_PREFIX="$QB_WIN_CACHE/$key"
+  if [[ -f "$QB_WIN_PREFIX/.complete" ]]; then
+    echo "Windows libraries: $QB_WIN_PREFIX (built before)"
+  else
+    local started=$SECONDS missing=() entry
+    echo "Building the Windows libraries once for this machine into $QB_WIN_PREFIX"
+    for entry in "${versions[@]}"; do
+      qb_win_fetch "${entry%%=*}" "${entry#*=}" || missing+=("${entry%%=*}")
+    done
+    if ((${#missing[@]})); then
+      echo "scripts/windows: the source of ${missing[*]} could not be downloaded from the machine's Debian sources; the Windows build needs every one of: ${QB_WIN_SOURCES[*]}" >&2
+      return 1
+    fi
+    # Built under a temporary name and renamed when whole: an interrupted build is never
+    # taken for a finished one.
+    QB_WIN_STAGE="$QB_WIN_PREFIX.partial"
+    QB_WIN_WORK="$QB_WIN_CACHE/work-$key"
+    rm -rf "$QB_WIN_STAGE" "$QB_WIN_WORK"
+    mkdir -p "$QB_WIN_STAGE" "$QB_WIN_WORK"
+    for entry in "${versions[@]}"; do
+      name="${entry%%=*}"
+      local tree
+      tree="$(qb_win_source_dir "$name" "${entry#*=}")/tree"
+      # No path of this machine in the libraries: file names are made relative to the source
+      # (ccache's own rewriting is off here, as it would hide the absolute paths from the map).
+      QB_WIN_CFLAGS="-O2 -g0 -ffile-prefix-map=$tree=$name -ffile-prefix-map=$QB_WIN_WORK=build"
+      echo "  building $entry"
+      CCACHE_BASEDIR='' PKG_CONFIG_LIBDIR="$QB_WIN_STAGE/lib/pkgconfig" \
+        "qb_win_build_$name" "$tree"
+      qb_win_licenses "$name" "$tree"
+    done
+    printf '%s\n' "${versions[@]}" > "$QB_WIN_STAGE/versions.txt"
+    touch "$QB_WIN_STAGE/.complete"
+    mv "$QB_WIN_STAGE" "$QB_WIN_PREFIX"
+    rm -rf "$QB_WIN_WORK"
+    echo "Windows libraries built in $((SECONDS - started)) s"
+  fi
+  flock -u "$QB_WIN_LOCK"
+  exec {QB_WIN_LOCK}>&-
+}

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# tests/windows/zip.sh ZIP: checks the Windows zip scripts/windows made. It must hold one folder
+# quonbrel-vesk-<version>/ with both programs, the DLLs they need, every file of data/ the build
+# writes, Konfig's fonts, the README, the licence and the third-party licences; every program
+# and DLL may import only DLLs of the zip or of every Windows 10 and 11; no file may name a path
+# of the build machine; every entry has the one time stamp. Prints one line per problem.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+if (($# != 1)) || [[ ! -f "$1" ]]; then
+  echo "usage: tests/windows/zip.sh ZIP (no such file: ${1:-none given})" >&2
+  exit 2
+fi
+zip="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+objdump=x86_64-w64-mingw32-objdump
+problems=0
+problem() { echo "zip.sh: $*"; problems=$((problems + 1)); }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+unzip -q "$zip" -d "$work" || { echo "zip.sh: $zip does not unpack" >&2; exit 1; }
+
+# One top folder, named with the version the zip's name carries.
+version=$(basename "$zip" | sed -n 's/^quonbrel-vesk-\(.*\)-windows-x64\.zip$/\1/p')
+[[ -n "$version" ]] || problem "the zip's name is not quonbrel-vesk-<version>-windows-x64.zip"
+top="quonbrel-vesk-$version"
+while read -r entry; do
+  [[ "$entry" == "$top/"* || "$entry" == "$top/" ]] || problem "entry outside $top/: $entry"
+done < <(unzip -Z1 "$zip")
+dir="$work/$top"
+
+# The programs, the DLLs, the texts, Konfig's fonts and every file of data/ the build writes
+# (as tools/assetgen/CMakeLists.txt lists them).
+data_files() {
+  awk '/^set\(QB_(PICTURES|SOUNDS) /{on=1} on{print} on&&/\)/{on=0}' "$root/tools/assetgen/CMakeLists.txt" \
+    | tr ' ()' '\n' | grep -E '\.(tga|bmp|wav|ogg)$'
+}
+expected=(qbgame.exe Konfig.exe SDL2.dll OpenAL32.dll README.txt LICENSE.txt
+          data/fonts/DejaVuSans.ttf data/fonts/DejaVuSans-Bold.ttf data/fonts/DejaVuSansCondensed-Bold.ttf
+          data/fonts/LiberationMono-Regular.ttf)
+while read -r file; do expected+=("data/$file"); done < <(data_files)
+((${#expected[@]} > 20)) || problem "could not read data/'s files from tools/assetgen/CMakeLists.txt"
+for file in "${expected[@]}"; do
+  [[ -s "$dir/$file" ]] || problem "missing or empty: $top/$file"
+done
+# Each library's and each font's licence.
+for name in libsdl2 openal-soft libogg libvorbis enet imgui fonts-dejavu-core fonts-dejavu-extra \
+            fonts-liberation mingw-w64-common gcc-mingw-w64-base; do
+  compgen -G "$dir/licenses/$name.*" >/dev/null || problem "no licence of $name in $top/licenses/"
+done
+
+# Imports: DLLs of the zip, or those every Windows 10 and 11 has. The compilers' run-time DLLs
+# (libgcc_s, libstdc++, libwinpthread) must not be among them: that run-time is linked in.
+declare -A allowed
+for dll in kernel32 user32 gdi32 advapi32 shell32 ole32 oleaut32 imm32 version setupapi winmm ws2_32 \
+           iphlpapi opengl32 glu32 msvcrt cfgmgr32 hid comdlg32 comctl32 shlwapi uxtheme dwmapi dsound \
+           dinput8 xinput1_4 avrt bcrypt crypt32 ntdll; do
+  allowed[$dll.dll]=1
+done
+for file in "$dir"/*.dll; do
+  [[ -e "$file" ]] && allowed[$(basename "$file" | tr '[:upper:]' '[:lower:]')]=1
+done
+found=0
+while read -r file; do
+  found=$((found + 1))
+  imports=$("$objdump" -p "$file" 2>/dev/null | sed -n 's/^[[:space:]]*DLL Name: //p') || {
+    problem "${file#"$work/"} is not a Windows program or DLL"; continue; }
+  [[ -n "$imports" ]] || problem "${file#"$work/"} imports no DLL (not a Windows program?)"
+  while read -r dll; do
+    [[ -z "$dll" ]] && continue
+    [[ -n "${allowed[$(echo "$dll" | tr '[:upper:]' '[:lower:]')]:-}" ]] ||
+      problem "${file#"$work/"} needs $dll, which is neither in the zip nor part of Windows"
+  done <<< "$imports"
+done < <(find "$dir" -type f \( -iname '*.exe' -o -iname '*.dll' \) | sort)
+((found >= 4)) || problem "only $found programs and DLLs in the zip"
+
+# No path of the build machine in any file. The README and the licences are texts that mention
+# system folders by design (how to install on Linux, Debian's /usr/share/common-licenses, which
+# scripts/windows puts in licenses/ too): in those, only the checkout and the home folder count.
+machine=("$root")
+[[ -n "${HOME:-}" && "$HOME" != / ]] && machine+=("$HOME")
+count() { { grep -a -o -F -- "$1" "$2" || true; } | wc -l; }
+while read -r file; do
+  patterns=("${machine[@]}")
+  [[ "$file" == "$dir/README.txt" || "$file" == "$dir/licenses/"* ]] || patterns+=(/usr/ /tmp/)
+  for pattern in "${patterns[@]}"; do
+    hits=$(count "$pattern" "$file")
+    ((hits == 0)) || problem "${file#"$work/"} names a path of the build machine ($pattern, $hits times)"
+  done
+done < <(find "$dir" -type f | sort)
+
+# One time stamp on every entry, not the build machine's clock.
+stamps=$(TZ=UTC unzip -Z -T "$zip" | awk 'NF >= 8 && $1 ~ /^[-d]/ {print $7}' | sort -u | wc -l)
+((stamps == 1)) || problem "the entries carry $stamps different time stamps"
+
+if ((problems)); then
+  echo "zip.sh: $problems problems in $zip"
+  exit 1
+fi
+echo "zip.sh: $zip holds what it should (${#expected[@]} files checked, $found programs and DLLs)"
