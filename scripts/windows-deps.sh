@@ -14,6 +14,10 @@ QB_WIN_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/quonbrel-vesk/windows-deps"
 # The source packages, in build order. Dear ImGui is built with the stb headers of its own
 # source (imstb_*.h), which Debian's package keeps; its library uses the system's libstb instead.
 QB_WIN_SOURCES=(libogg libvorbis enet libsdl2 imgui openal-soft)
+# The Debian release the sources come from, and the next one, whose upstream tarball stands in
+# when the mirror no longer serves a package's own files.
+QB_WIN_SUITE=bookworm
+QB_WIN_NEXT_SUITE=trixie
 
 # apt-get and apt-cache through a private configuration under the cache: the machine's own
 # Debian sources with deb-src entries, and lists and downloads of their own. The system's
@@ -36,6 +40,40 @@ qb_win_apt_setup() {
       *.sources) sed -E 's/^([Tt]ypes:.*[[:space:]])deb([[:space:]]|$)/\1deb-src\2/' "$file" > "$apt/sources.list.d/${file##*/}" ;;
     esac
   done
+  # The next release's sources, for a package whose own files the mirror no longer serves.
+  local next="$QB_WIN_CACHE/apt-next"
+  rm -rf "$next/sources.list.d" "$next/sources.list"
+  mkdir -p "$next/sources.list.d" "$next/lists/partial" "$next/cache/archives/partial"
+  sed -nE "s/^(deb-src[[:space:]]+.*[[:space:]])$QB_WIN_SUITE([[:space:]].*)$/\1$QB_WIN_NEXT_SUITE\2/p" \
+    "$apt/sources.list" > "$next/sources.list"
+  for file in "$apt"/sources.list.d/*; do
+    [[ -f "$file" ]] || continue
+    case "$file" in
+      *.list) sed -nE "s/^(deb-src[[:space:]]+.*[[:space:]])$QB_WIN_SUITE([[:space:]].*)$/\1$QB_WIN_NEXT_SUITE\2/p" "$file" ;;
+      # deb822: only stanzas that name the release itself, with that one suite.
+      *.sources) awk -v from="$QB_WIN_SUITE" -v to="$QB_WIN_NEXT_SUITE" '
+          BEGIN { RS = ""; ORS = "\n\n" }
+          { n = split($0, lines, "\n"); keep = 0; out = ""
+            for (i = 1; i <= n; i++) {
+              line = lines[i]
+              if (line ~ /^[Ss]uites:/) {
+                m = split(line, words, /[[:space:]]+/)
+                for (j = 2; j <= m; j++) if (words[j] == from) keep = 1
+                line = "Suites: " to
+              }
+              out = out line "\n"
+            }
+            if (keep) print out }' "$file" ;;
+    esac > "$next/sources.list.d/${file##*/}"
+  done
+  QB_WIN_NEXT_APT_OPTIONS=(
+    -o "Dir::Etc::sourcelist=$next/sources.list"
+    -o "Dir::Etc::sourceparts=$next/sources.list.d"
+    -o "Dir::State::lists=$next/lists"
+    -o "Dir::Cache=$next/cache"
+    -o "Dir::Cache::pkgcache=" -o "Dir::Cache::srcpkgcache="
+    -o "APT::Sandbox::User=$(id -un)"
+  )
   if ! grep -rqsE '^[[:space:]]*(deb-src[[:space:]]|[Tt]ypes:.*deb-src)' "$apt/sources.list" "$apt/sources.list.d"; then
     echo "scripts/windows: no Debian package source found in /etc/apt/sources.list or /etc/apt/sources.list.d" >&2
     return 1
@@ -59,14 +97,19 @@ qb_win_apt_setup() {
       return 1
     fi
   fi
+  apt-get "${QB_WIN_NEXT_APT_OPTIONS[@]}" -qq update 2>/dev/null ||
+    echo "scripts/windows: could not read the $QB_WIN_NEXT_SUITE source package lists (only needed when a $QB_WIN_SUITE source cannot be fetched)" >&2
 }
 
-# Prints the newest version of a source package the private lists know.
+# Prints the newest version of a source package the private lists know (the next release's
+# lists with "next" as the second argument).
 qb_win_source_version() {
   local name="$1" best="" version
+  local -n options=QB_WIN_APT_OPTIONS
+  [[ "${2:-}" == next ]] && local -n options=QB_WIN_NEXT_APT_OPTIONS
   while read -r version; do
     if [[ -z "$best" ]] || dpkg --compare-versions "$version" gt "$best"; then best="$version"; fi
-  done < <(apt-cache "${QB_WIN_APT_OPTIONS[@]}" showsrc --only-source "$name" 2>/dev/null \
+  done < <(apt-cache "${options[@]}" showsrc --only-source "$name" 2>/dev/null \
              | sed -n 's/^Version: //p')
   if [[ -z "$best" ]]; then
     echo "scripts/windows: no source package '$name' in the machine's Debian sources" >&2
@@ -96,6 +139,59 @@ qb_win_fetch() {
   mv "$tree" "$dir/tree"
   rm -rf "$dir/download"
   touch "$dir/.done"
+}
+
+# Downloads one source package's upstream tarball alone (once) from the next release's sources
+# and unpacks it into <its folder>/tree. The tarball's SHA-256 comes from the signed source
+# index that apt read, and apt's own download helper checks it. For a package whose files in
+# the machine's release the mirror does not serve: the Windows build needs only the upstream
+# source, not Debian's changes for Debian.
+qb_win_fetch_upstream() {
+  local name="$1" version="$2" dir line uri file hash
+  dir=$(qb_win_source_dir "$1" "$2")
+  [[ -f "$dir/.done" ]] && return 0
+  echo "Fetching the upstream source of $name $version (from $QB_WIN_NEXT_SUITE's source package)"
+  rm -rf "$dir"
+  mkdir -p "$dir/download"
+  line=$(cd "$dir/download" && apt-get "${QB_WIN_NEXT_APT_OPTIONS[@]}" -qq source --print-uris --only-source \
+           "$name=$version" 2>/dev/null | grep -E "^'[^']*\.orig\.tar\.[a-z0-9]+' " | head -n 1)
+  read -r uri file _ hash <<<"$line"
+  uri="${uri//\'/}"
+  if [[ -z "$uri" || "$hash" != SHA256:* ]]; then
+    echo "scripts/windows: no upstream tarball with a SHA-256 listed for $name $version" >&2
+    return 1
+  fi
+  /usr/lib/apt/apt-helper -qq download-file "$uri" "$dir/download/$file" "$hash" >/dev/null || {
+    echo "scripts/windows: downloading $file failed or it did not match its SHA-256" >&2
+    return 1
+  }
+  mkdir -p "$dir/tree"
+  tar -xf "$dir/download/$file" -C "$dir/tree" --strip-components=1 || {
+    echo "scripts/windows: $file does not unpack" >&2
+    return 1
+  }
+  rm -rf "$dir/download"
+  touch "$dir/.done"
+}
+
+# Prints name=version of the source to build: the machine's release's own when it is fetched
+# (or can be), else the next release's upstream tarball.
+qb_win_choose_source() {
+  local name="$1" version next
+  version=$(qb_win_source_version "$name") || return 1
+  next=$(qb_win_source_version "$name" next 2>/dev/null || true)
+  if [[ -f "$(qb_win_source_dir "$name" "$version")/.done" ]]; then
+    echo "$name=$version"
+  elif [[ -n "$next" && -f "$(qb_win_source_dir "$name" "$next")/.done" ]]; then
+    echo "$name=$next"
+  elif qb_win_fetch "$name" "$version" >&2; then
+    echo "$name=$version"
+  elif [[ -n "$next" ]] && qb_win_fetch_upstream "$name" "$next" >&2; then
+    echo "scripts/windows: $name $version could not be fetched; building $QB_WIN_NEXT_SUITE's $next instead" >&2
+    echo "$name=$next"
+  else
+    return 1
+  fi
 }
 
 # The compilers, their run-time and the binutils: a change of any builds the libraries anew.
@@ -153,7 +249,8 @@ qb_win_static_lib() {
 qb_win_licenses() {
   local name="$1" tree="$2" file
   mkdir -p "$QB_WIN_STAGE/licenses"
-  cp "$tree/debian/copyright" "$QB_WIN_STAGE/licenses/$name.copyright.txt"
+  # An upstream tarball alone has no debian/ folder: its own licence files then say it all.
+  [[ -f "$tree/debian/copyright" ]] && cp "$tree/debian/copyright" "$QB_WIN_STAGE/licenses/$name.copyright.txt"
   for file in COPYING LICENSE LICENSE.txt; do
     [[ -f "$tree/$file" ]] && cp "$tree/$file" "$QB_WIN_STAGE/licenses/$name.${file%.txt}.txt"
   done
@@ -226,24 +323,25 @@ qb_windows_deps() {
     flock "$QB_WIN_LOCK"
   fi
   qb_win_apt_setup
+  local missing=() entry
   for name in "${QB_WIN_SOURCES[@]}"; do
-    version=$(qb_win_source_version "$name")
-    versions+=("$name=$version")
+    if entry=$(qb_win_choose_source "$name"); then
+      versions+=("$entry")
+    else
+      missing+=("$name")
+    fi
   done
+  if ((${#missing[@]})); then
+    echo "scripts/windows: the source of ${missing[*]} could not be downloaded from the machine's Debian sources; the Windows build needs every one of: ${QB_WIN_SOURCES[*]}" >&2
+    return 1
+  fi
   key=$( { echo "recipe=$QB_WIN_RECIPE"; qb_win_toolchain_id; printf '%s\n' "${versions[@]}"; } | sha256sum | cut -c1-16)
   QB_WIN_PREFIX="$QB_WIN_CACHE/$key"
   if [[ -f "$QB_WIN_PREFIX/.complete" ]]; then
     echo "Windows libraries: $QB_WIN_PREFIX (built before)"
   else
-    local started=$SECONDS missing=() entry
+    local started=$SECONDS
     echo "Building the Windows libraries once for this machine into $QB_WIN_PREFIX"
-    for entry in "${versions[@]}"; do
-      qb_win_fetch "${entry%%=*}" "${entry#*=}" || missing+=("${entry%%=*}")
-    done
-    if ((${#missing[@]})); then
-      echo "scripts/windows: the source of ${missing[*]} could not be downloaded from the machine's Debian sources; the Windows build needs every one of: ${QB_WIN_SOURCES[*]}" >&2
-      return 1
-    fi
     # Built under a temporary name and renamed when whole: an interrupted build is never
     # taken for a finished one.
     QB_WIN_STAGE="$QB_WIN_PREFIX.partial"

@@ -398,10 +398,15 @@ TKonfigFonts LoadKonfigFonts()
     auto font = [&](const char* systemFolder, const char* file, float size) {
         if (ImFont* own = parent.empty() ? nullptr : AddFont((parent + "/data/fonts/" + file).c_str(), size))
             return own;
-        return AddFont((std::string(systemFolder) + file).c_str(), size);
+        return *systemFolder ? AddFont((std::string(systemFolder) + file).c_str(), size) : nullptr;
     };
+#ifdef _WIN32
+    constexpr const char* DejaVu = ""; // Windows has neither font family of its own
+    constexpr const char* Liberation = "";
+#else
     constexpr const char* DejaVu = "/usr/share/fonts/truetype/dejavu/";
     constexpr const char* Liberation = "/usr/share/fonts/truetype/liberation/";
+#endif
     // The first font added is ImGui's default for everything not told otherwise.
     f.Regular = font(DejaVu, "DejaVuSans.ttf", 13.0f);
     if (f.Regular == nullptr)

@@ -209,7 +209,11 @@ void TForm1::FormShow()
 
 void TForm1::StartUp()
 {
-    SeedRandomFromClock();
+    // A test's seed (QB_SEED) fixes the title's season too, so that two runs show one picture.
+    if (GameOptions.Seed)
+        SeedRandom(*GameOptions.Seed);
+    else
+        SeedRandomFromClock();
     SetDefaultKeys();
     ApplyKeySettings(*Config);
     // With --no-sound no device is opened: effects and music are skipped, volumes still kept.

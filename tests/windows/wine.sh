@@ -143,7 +143,7 @@ for s in linux windows; do
 done
 differing=$(compare -metric AE "$WORK/linux-still.png" "$WORK/windows-still.png" null: 2>&1)
 [ "$differing" = 0 ] || {
-    [ -n "${QB_KEEP_SHOTS:-}" ] && cp "$WORK/linux.png" "$WORK/windows.png" "$QB_KEEP_SHOTS"/
+    [ -n "${QB_KEEP_SHOTS:-}" ] && cp "$WORK/linux.png" "$WORK/windows.png" "$WORK/linux.log" "$WORK/windows.log" "$QB_KEEP_SHOTS"/
     fail "the Windows title differs from the Linux title in $differing pixels"
 }
 step "the title is the Linux build's title"
@@ -175,12 +175,14 @@ konfig_save_and_exit
 SAVED="$APPDATA_DIR/Harrowmil/QuonbrelVesk/Quonbrel.cfg"
 [ -f "$SAVED" ] || fail "no settings file at %APPDATA%\\Harrowmil\\QuonbrelVesk\\Quonbrel.cfg"
 option() { printf ' <%s type="Integer">\r\n  %s\r\n </%s>\r\n' "$1" "$2" "$1"; }
-# The mode is the one a first start selects: 800 x 600, 32 bits, 60 Hz when the display offers it.
+# The mode is one the display offers: Xvfb offers its screen size alone (Wine knows no refresh
+# rate for it).
 mode=$(tr -d '\r' < "$SAVED" | awk '/<(resx|resy|bpp|hz) /{getline v; gsub(/ /, "", v); printf "%s ", v}')
-[ "$mode" = "800 600 32 60 " ] || fail "the mode saved is '$mode', not 800 600 32 60"
+read -r resx resy bpp hz <<<"$mode"
+[ "$resx $resy $bpp" = "1280 1024 32" ] || fail "the mode saved is '$mode', not the screen's 1280 x 1024 x 32"
 {
     printf '<Graphics>\r\n'
-    option resx 800; option resy 600; option bpp 32; option hz 60
+    option resx "$resx"; option resy "$resy"; option bpp "$bpp"; option hz "$hz"
     printf ' <Fullscreen type="Boolean">\r\n  0\r\n </Fullscreen>\r\n</Graphics>\r\n<Sound>\r\n'
     option Driver 1; option SoundVolume 25; option MusicVolume 12
     printf '</Sound>\r\n'
