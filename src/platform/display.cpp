@@ -36,6 +36,9 @@ bool SetProgramIcon(void* window, const char* fileName)
 {
     if (window == nullptr)
         return false;
+#ifdef _WIN32
+    return true; // the window class carries the program's icon resource in every size
+#endif
     const std::string path = ProgramDataParent() + "/data/" + fileName;
     SDL_Surface* icon = SDL_LoadBMP(path.c_str());
     if (icon == nullptr)

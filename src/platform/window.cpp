@@ -40,7 +40,11 @@ bool InitVideo()
         return true;
     // SDL prefers DirectColor visuals (for gamma ramps, which the game never sets); without a
     // window manager to install their colormap such a window shows black. TrueColor it is.
-#ifndef _WIN32
+#ifdef _WIN32
+    // Every window shows the program's own icon (resource 1), in the sizes Windows asks for.
+    SDL_SetHint(SDL_HINT_WINDOWS_INTRESOURCE_ICON, "1");
+    SDL_SetHint(SDL_HINT_WINDOWS_INTRESOURCE_ICON_SMALL, "1");
+#else
     setenv("SDL_VIDEO_X11_NODIRECTCOLOR", "1", 0);
 #endif
     // A plain window surface for the splash: SDL would otherwise back it with a GL context of
