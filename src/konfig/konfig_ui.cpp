@@ -392,11 +392,12 @@ TKonfigFonts LoadKonfigFonts()
 {
     ImFontAtlas* atlas = ImGui::GetIO().Fonts;
     TKonfigFonts f;
-    // A build that carries its fonts (the Windows one) has them in data/fonts/; otherwise they
-    // come from the system's font packages.
+    // A build that carries its fonts (the Windows one) has them in fonts/ beside data/ (the
+    // game's data stays the same files on every system: a network game compares them);
+    // otherwise they come from the system's font packages.
     const std::string parent = ProgramDataParent();
     auto font = [&](const char* systemFolder, const char* file, float size) {
-        if (ImFont* own = parent.empty() ? nullptr : AddFont((parent + "/data/fonts/" + file).c_str(), size))
+        if (ImFont* own = parent.empty() ? nullptr : AddFont((parent + "/fonts/" + file).c_str(), size))
             return own;
         return *systemFolder ? AddFont((std::string(systemFolder) + file).c_str(), size) : nullptr;
     };

@@ -19,9 +19,9 @@ struct TKonfigFonts {
 constexpr int KonfigClientWidth = 592;
 constexpr int KonfigClientHeight = 336;
 
-// Loads DejaVu Sans (regular, bold, condensed bold) and Liberation Mono from data/fonts/ beside
-// the program or from their Debian paths; ImGui's own font stands in for any that is missing. Call before the renderer builds
-// its font texture.
+// Loads DejaVu Sans (regular, bold, condensed bold) and Liberation Mono from fonts/ beside
+// data/ or from their Debian paths; ImGui's own font stands in for any that is missing. Call
+// before the renderer builds its font texture.
 TKonfigFonts LoadKonfigFonts();
 // A light theme in the manner of a desktop settings window.
 void ApplyKonfigStyle();

@@ -5,6 +5,7 @@
 # - the golden recordings verify with qbgame.exe and print the tables the Linux build printed;
 # - a game qbgame.exe records from a key script is byte for byte the golden recording, and the
 #   Linux build verifies it: the pond is the same on both systems, both ways;
+# - a network game between a Linux host and a Windows player ends with the local game's tables;
 # - the title screen is the Linux build's title screen;
 # - Konfig's "Save and exit" on a first start writes the settings file of a first start into
 #   the Wine user's application-data folder.
@@ -93,6 +94,38 @@ cmp "$GOLDEN/$name.qbr" "$WORK/$name.qbr" || fail "the Windows recording differs
 "$BUILD_DIR/qbgame" --replay "$WORK/$name.qbr" --verify > "$WORK/linux.txt" || fail "the Linux build refused the Windows recording"
 diff -u "$GOLDEN/$name.txt" "$WORK/linux.txt" || fail "the Linux build printed other tables for the Windows recording"
 step "a Windows recording verifies on Linux"
+
+# A network game between the two systems: the Linux build hosts, the Windows build joins, both
+# play the keys of a recording, and both print the local game's tables.
+wait_for() { # <seconds> <file> <text>
+    local end=$((SECONDS + $1))
+    until tr -d '\r' 2>/dev/null < "$2" | grep -qF -- "$3"; do
+        [ $SECONDS -lt $end ] || return 1
+        sleep 0.2
+    done
+}
+printf '<Game>\r\n <NumberOfFrogs type="Integer">3</NumberOfFrogs>\r\n <Frog1_control type="Integer">0</Frog1_control>\r\n <Frog2_control type="Integer">1</Frog2_control>\r\n <Frog3_control type="Integer">4</Frog3_control>\r\n <StartingLevel type="Integer">3</StartingLevel>\r\n</Game>\r\n' > "$WORK/net.cfg"
+printf '%s\n' 'seed 13' 30 '2 Right_Ctrl' 2 'until 3' '    24 Arrow_Right A' '    8 Arrow_Right A Arrow_Up' \
+    '    20 Arrow_Left D W' '    6 Right_Ctrl Left_Ctrl' '    30 Arrow_Left' '    10 Arrow_Up S Left_Ctrl' end 60 \
+    > "$WORK/net.keys"
+"$BUILD_DIR/qbgame" --config "$WORK/net.cfg" --record "$WORK/net.qbr" --keys "$WORK/net.keys" > "$WORK/net-local.txt" \
+    2> "$WORK/net-local.err" || fail "the network game's keys were not recorded: $(cat "$WORK/net-local.err")"
+export QB_TICK_SPEED=2 QB_SEED=13
+XDG_CONFIG_HOME="$WORK/host-config" "$BUILD_DIR/qbgame" --config "$WORK/net.cfg" --host 0 --no-window --net-delay 0 \
+    --play-keys "$WORK/net.qbr" > "$WORK/host.out" 2> "$WORK/host.err" &
+PIDS+=($!)
+wait_for 20 "$WORK/host.err" "waiting for player 2 on port" || fail "the Linux host did not start: $(cat "$WORK/host.err")"
+port=$(sed -n 's/.*waiting for player 2 on port \([0-9]*\).*/\1/p' "$WORK/host.err" | head -n1)
+wine "$APP/qbgame.exe" --config "$(win "$WORK/net.cfg")" --join "127.0.0.1:$port" --no-window \
+    --play-keys "$(win "$WORK/net.qbr")" > "$WORK/join.out" 2> "$WORK/join.err" &
+PIDS+=($!)
+wait_for 30 "$WORK/join.err" "network game 1 started" || fail "the Windows side's game did not start: $(tr -d '\r' < "$WORK/join.err")"
+wait_for 120 "$WORK/host.err" "back at the title" || fail "the Linux host's game did not end: $(cat "$WORK/host.err")"
+wait_for 20 "$WORK/join.err" "back at the title" || fail "the Windows side's game did not end: $(tr -d '\r' < "$WORK/join.err")"
+unset QB_TICK_SPEED QB_SEED
+diff -u "$WORK/net-local.txt" "$WORK/host.out" || fail "the Linux host printed other tables than the local game"
+tr -d '\r' < "$WORK/join.out" | diff -u "$WORK/net-local.txt" - || fail "the Windows side printed other tables than the local game"
+step "a network game between Linux and Windows"
 
 # shot <name> <command...>: starts a program, waits for its drawn title window and keeps a
 # screenshot of it in $WORK/<name>.png; the program is left running.

@@ -35,13 +35,18 @@ data_files() {
     | tr ' ()' '\n' | grep -E '\.(tga|bmp|wav|ogg)$'
 }
 expected=(qbgame.exe Konfig.exe SDL2.dll OpenAL32.dll README.txt LICENSE.txt
-          data/fonts/DejaVuSans.ttf data/fonts/DejaVuSans-Bold.ttf data/fonts/DejaVuSansCondensed-Bold.ttf
-          data/fonts/LiberationMono-Regular.ttf)
+          fonts/DejaVuSans.ttf fonts/DejaVuSans-Bold.ttf fonts/DejaVuSansCondensed-Bold.ttf
+          fonts/LiberationMono-Regular.ttf)
 while read -r file; do expected+=("data/$file"); done < <(data_files)
 ((${#expected[@]} > 20)) || problem "could not read data/'s files from tools/assetgen/CMakeLists.txt"
 for file in "${expected[@]}"; do
   [[ -s "$dir/$file" ]] || problem "missing or empty: $top/$file"
 done
+# data/ holds the build's files and nothing else: a network game compares it with the other
+# side's, which may be a Linux build.
+while read -r file; do
+  printf '%s\n' "${expected[@]}" | grep -qxF "$file" || problem "not one of the build's data files: $top/$file"
+done < <(cd "$dir" && find data -type f)
 # Each library's and each font's licence.
 for name in libsdl2 openal-soft libogg libvorbis enet imgui fonts-dejavu-core fonts-dejavu-extra \
             fonts-liberation mingw-w64-common gcc-mingw-w64-base; do
