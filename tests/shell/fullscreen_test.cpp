@@ -73,7 +73,13 @@ const char* const Question =
         if (!leave || frames == 10)
             RequestMainWindowClose();
     };
-    RunMessageLoop(Form1->Window, Form1->tmr, MainWindowEvents());
+    // The window draws whether or not it has the focus: other tests' windows on the same X
+    // server may hold or take it, and what is checked here is the mode, not the focus.
+    TMessageLoopEvents events = MainWindowEvents();
+    events.Activate = [] {};
+    events.Deactivate = [] {};
+    Form1->tmr.AppActivated();
+    RunMessageLoop(Form1->Window, Form1->tmr, events);
 
     int cw = 0, ch = 0;
     Form1->Window.ClientSize(cw, ch);
