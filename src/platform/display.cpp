@@ -38,7 +38,7 @@ bool SetProgramIcon(void* window, const char* fileName)
         return false;
 #ifdef _WIN32
     return true; // the window class carries the program's icon resource in every size
-#endif
+#else
     const std::string path = ProgramDataParent() + "/data/" + fileName;
     SDL_Surface* icon = SDL_LoadBMP(path.c_str());
     if (icon == nullptr)
@@ -46,4 +46,5 @@ bool SetProgramIcon(void* window, const char* fileName)
     SDL_SetWindowIcon(static_cast<SDL_Window*>(window), icon);
     SDL_FreeSurface(icon);
     return true;
+#endif
 }
