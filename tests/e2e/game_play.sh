@@ -11,7 +11,7 @@ set -euo pipefail
 BUILD_DIR="$(cd "${1:?usage: game_play.sh <build folder>}" && pwd)"
 screens="${QB_SCREENS:-$BUILD_DIR/screens}"
 mkdir -p "$screens"
-NEEDS="xdotool import convert"
+NEEDS="xdotool import convert compare"
 source "$(dirname "$0")/game_lib.inc"
 export SDL_AUDIODRIVER=dummy
 
@@ -52,7 +52,21 @@ start_game_program() {
         sleep 0.2
     done
     [[ -n "$window" ]] || fail "no qbgame window"
-    game_sleep 1.5 # the first frames
+    # A tap sent before the game draws steadily can be lost: its first frames on a busy machine
+    # take longer than a tap is held. The title moves, so two pictures that differ show frames
+    # flowing.
+    local moving=0
+    grab "$WORK/first.png"
+    for _ in $(seq 100); do
+        sleep 0.2
+        grab "$WORK/next.png"
+        if [[ "$(compare -metric AE "$WORK/first.png" "$WORK/next.png" null: 2>&1 || true)" != 0 ]]; then
+            moving=1
+            break
+        fi
+    done
+    ((moving)) || fail "the title does not move: the game draws no frames"
+    game_sleep 1.5
 }
 # Closes the window as the window manager would; the game saves and ends cleanly (a crash, a
 # sanitizer report or a leak shows in its exit status). The game runs under timeout, which
@@ -171,7 +185,11 @@ season_level() {
         done
         log "$name, try $try: $specks falling specks"
         ((specks >= 8)) && break
-        tap $ESCAPE; tap $UP; tap $SELECT; game_sleep 0.3 # abort and build it again
+        # Start the program again rather than abort the level: if the tap that starts it was
+        # lost, the title's menu would take the abort's keys and end the game. The settings,
+        # starting level included, are saved on the way out.
+        stop_game_program
+        start_game_program "$seed"
     done
     ((specks >= 8)) || fail "no rain or snow falling in $name with seed $seed (pick another seed if the levels' draws changed)"
     sleep_until "$start" 34
