@@ -52,21 +52,20 @@ start_game_program() {
         sleep 0.2
     done
     [[ -n "$window" ]] || fail "no qbgame window"
-    # A tap sent before the game draws steadily can be lost: its first frames on a busy machine
-    # take longer than a tap is held. The title moves, so two pictures that differ show frames
-    # flowing.
-    local moving=0
+    frames_flowing
+    game_sleep 1.5
+}
+# A tap sent while the game builds a pond can be lost: its first frames on a busy machine take
+# longer than a tap is held. The title and the levels move, so two pictures that differ show
+# frames flowing again.
+frames_flowing() {
     grab "$WORK/first.png"
     for _ in $(seq 100); do
         sleep 0.2
         grab "$WORK/next.png"
-        if [[ "$(compare -metric AE "$WORK/first.png" "$WORK/next.png" null: 2>&1 || true)" != 0 ]]; then
-            moving=1
-            break
-        fi
+        [[ "$(compare -metric AE "$WORK/first.png" "$WORK/next.png" null: 2>&1 || true)" != 0 ]] && return 0
     done
-    ((moving)) || fail "the title does not move: the game draws no frames"
-    game_sleep 1.5
+    fail "the picture does not move: the game draws no frames"
 }
 # Closes the window as the window manager would; the game saves and ends cleanly (a crash, a
 # sanitizer report or a leak shows in its exit status). The game runs under timeout, which
@@ -97,6 +96,37 @@ falling_weather() {
     convert "$WORK/probe.png" -crop 75%x40%+0+0 +repage -colorspace gray -threshold 20% \
         -define connected-components:verbose=true -connected-components 8 null: 2>/dev/null |
         awk 'NR > 1 && $NF == "gray(255)" && $4 < 300 { n++ } END { print n + 0 }'
+}
+
+# The title's logo lights the top of the picture in its bright green (3 % of it at any size);
+# a level shows none of that green there.
+on_title() {
+    local logo
+    logo="$(convert "$1" -crop 100%x40%+0+0 +repage -fx 'g > 0.85 && r < 0.5 && b < 0.45' -format '%[fx:int(1000*mean)]' info:)"
+    ((logo > 15))
+}
+# From the title's START NEW GAME: select it until the title is gone. A tap can be lost while
+# the game is busy; a second select in a level is only a tongue.
+start_level() {
+    for _ in 1 2 3 4 5 6; do
+        tap $SELECT
+        for _ in $(seq 20); do
+            grab "$WORK/probe.png"
+            on_title "$WORK/probe.png" || return 0
+            sleep 0.2
+        done
+    done
+    fail "START NEW GAME did not start a level"
+}
+# Abort the level through the in-game menu and wait for the title.
+back_to_title() {
+    tap $ESCAPE; tap $UP; tap $SELECT # ABORT GAME
+    for _ in $(seq 50); do
+        grab "$WORK/probe.png"
+        on_title "$WORK/probe.png" && return 0
+        sleep 0.2
+    done
+    fail "ABORT GAME did not bring back the title"
 }
 
 # The top-left corner of the sky is grey (blue hardly above red), not blue.
@@ -144,7 +174,7 @@ shot options
 tap $DOWN
 tap $SELECT        # RETURN TO MENU, on OPTIONS
 tap $UP 4          # START NEW GAME
-tap $SELECT
+start_level
 game_sleep 2
 shot level_start
 tap $ESCAPE
@@ -173,9 +203,9 @@ log "the settings file holds what the menus wrote"
 season_level() {
     local name="$1" result="$2" seed="$3" start specks try
     # The seed makes every try the same level: a second or third try only makes up for a game
-    # that fell far behind or a tap lost on a busy machine.
+    # that fell far behind.
     for try in 1 2 3; do
-        tap $SELECT
+        start_level
         start="$(now)"
         game_sleep 3
         for _ in $(seq 40); do
@@ -185,11 +215,7 @@ season_level() {
         done
         log "$name, try $try: $specks falling specks"
         ((specks >= 8)) && break
-        # Start the program again rather than abort the level: if the tap that starts it was
-        # lost, the title's menu would take the abort's keys and end the game. The settings,
-        # starting level included, are saved on the way out.
-        stop_game_program
-        start_game_program "$seed"
+        back_to_title
     done
     ((specks >= 8)) || fail "no rain or snow falling in $name with seed $seed (pick another seed if the levels' draws changed)"
     sleep_until "$start" 34
@@ -219,7 +245,7 @@ season_level() {
         cp "$WORK/night.png" "$screens/result_table.png"
         log "screenshot result_table.png"
     fi
-    tap $ESCAPE; tap $UP; tap $SELECT; game_sleep 0.3
+    back_to_title
 }
 # From START NEW GAME, move the starting level on by $1 and come back.
 next_levels() { tap $DOWN 3; tap $RIGHT "$1"; tap $UP 3; }
