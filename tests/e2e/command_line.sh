@@ -158,7 +158,6 @@ sleep 1
 [ -z "$(window_geometry "Error")" ] || fail "--no-sound: a message box appeared"
 import -window root "$WORK/title.png" 2>/dev/null
 lit_picture "$WORK/title.png" || fail "--no-sound: the title is not drawn"
-tap() { xdotool keydown "$1"; sleep 0.12; xdotool keyup "$1"; sleep 0.12; }
 tap Down; tap Down; tap Down; tap Down   # OPTIONS
 tap 105                        # select (right Ctrl)
 tap Left                       # SOUND VOLUME 25 -> 23

@@ -23,35 +23,14 @@ game_sleep() { sleep "$(awk -v s="$1" -v k="$SPEED" 'BEGIN { print s / k }')"; }
 
 # Keys as X key names; Right Ctrl goes as its raw keycode (the name also presses left Ctrl).
 UP=Up DOWN=Down LEFT=Left RIGHT=Right SELECT=105 ESCAPE=Escape
-# One tap: held long enough for the tick to see it even when the machine is busy (the game reads
-# the keys as its last pumped events left them, so a press and release between two reads is
-# unseen; a menu acts once per press however long it is held), then let go.
-tap() {
-    local key="$1" times="${2:-1}"
-    for ((i = 0; i < times; i++)); do
-        xdotool keydown "$key"; sleep 0.25; xdotool keyup "$key"; sleep 0.15
-    done
-}
 
-window=""
 # start_game_program [seed]: every game it starts is built from that seed.
 start_game_program() {
-    local seed=()
-    [[ -n "${1:-}" ]] && seed=(QB_SEED="$1")
-    env QB_TICK_SPEED="$SPEED" "${seed[@]}" timeout -k 30 850 "$GAME" >"$WORK/qbgame.log" 2>&1 &
+    local seeded=()
+    [[ -n "${1:-}" ]] && seeded=(QB_SEED="$1")
+    env QB_TICK_SPEED="$SPEED" "${seeded[@]}" timeout -k 30 850 "$GAME" >"$WORK/qbgame.log" 2>&1 &
     GAME_PID=$!
-    # The main window, not the loading splash (455 x 75).
-    window=""
-    for _ in $(seq 150); do
-        for w in $(xdotool search --onlyvisible --name '^Quonbrel Vesk$' 2>/dev/null || true); do
-            local width
-            width="$(xdotool getwindowgeometry --shell "$w" 2>/dev/null | sed -n 's/^WIDTH=//p' || true)"
-            [[ -n "$width" && "$width" -ge 640 ]] && window="$w"
-        done
-        [[ -n "$window" ]] && break
-        sleep 0.2
-    done
-    [[ -n "$window" ]] || fail "no qbgame window"
+    find_game_window
     frames_flowing
     game_sleep 1.5
 }
@@ -59,10 +38,10 @@ start_game_program() {
 # longer than a tap is held. The title and the levels move, so two pictures that differ show
 # frames flowing again.
 frames_flowing() {
-    grab "$WORK/first.png"
+    grab_window "$WORK/first.png"
     for _ in $(seq 100); do
         sleep 0.2
-        grab "$WORK/next.png"
+        grab_window "$WORK/next.png"
         [[ "$(compare -metric AE "$WORK/first.png" "$WORK/next.png" null: 2>&1 || true)" != 0 ]] && return 0
     done
     fail "the picture does not move: the game draws no frames"
@@ -79,20 +58,12 @@ stop_game_program() {
     ((status == 0)) || { cat "$WORK/qbgame.log" >&2; fail "qbgame ended with status $status"; }
 }
 
-# The window's picture, cropped from the root window.
-grab() {
-    local out="$1" geo x y w h
-    geo="$(xdotool getwindowgeometry --shell "$window")"
-    x="$(sed -n 's/^X=//p' <<<"$geo")"; y="$(sed -n 's/^Y=//p' <<<"$geo")"
-    w="$(sed -n 's/^WIDTH=//p' <<<"$geo")"; h="$(sed -n 's/^HEIGHT=//p' <<<"$geo")"
-    import -window root -crop "${w}x${h}+${x}+${y}" +repage "$out"
-}
-shot() { grab "$screens/$1.png"; log "screenshot $1.png"; }
+shot() { grab_window "$screens/$1.png"; log "screenshot $1.png"; }
 
 # How many small lit specks the night sky holds in the upper part of the picture (left of the
 # FLIES LEFT counter): raindrops and snowflakes make dozens, a frog leaping high or a fly a few.
 falling_weather() {
-    grab "$WORK/probe.png"
+    grab_window "$WORK/probe.png"
     convert "$WORK/probe.png" -crop 75%x40%+0+0 +repage -colorspace gray -threshold 20% \
         -define connected-components:verbose=true -connected-components 8 null: 2>/dev/null |
         awk 'NR > 1 && $NF == "gray(255)" && $4 < 300 { n++ } END { print n + 0 }'
@@ -105,28 +76,32 @@ on_title() {
     logo="$(convert "$1" -crop 100%x40%+0+0 +repage -fx 'g > 0.85 && r < 0.5 && b < 0.45' -format '%[fx:int(1000*mean)]' info:)"
     ((logo > 15))
 }
+# title_becomes <shown|gone> <looks>: looks at the window up to that many times, 0.2 s apart,
+# until the title is shown, or gone.
+title_becomes() {
+    local now
+    for _ in $(seq "$2"); do
+        grab_window "$WORK/probe.png"
+        now=gone
+        on_title "$WORK/probe.png" && now=shown
+        [[ "$now" == "$1" ]] && return 0
+        sleep 0.2
+    done
+    return 1
+}
 # From the title's START NEW GAME: select it until the title is gone. A tap can be lost while
 # the game is busy; a second select in a level is only a tongue.
 start_level() {
     for _ in 1 2 3 4 5 6; do
         tap $SELECT
-        for _ in $(seq 20); do
-            grab "$WORK/probe.png"
-            on_title "$WORK/probe.png" || return 0
-            sleep 0.2
-        done
+        title_becomes gone 20 && return 0
     done
     fail "START NEW GAME did not start a level"
 }
 # Abort the level through the in-game menu and wait for the title.
 back_to_title() {
     tap $ESCAPE; tap $UP; tap $SELECT # ABORT GAME
-    for _ in $(seq 50); do
-        grab "$WORK/probe.png"
-        on_title "$WORK/probe.png" && return 0
-        sleep 0.2
-    done
-    fail "ABORT GAME did not bring back the title"
+    title_becomes shown 50 || fail "ABORT GAME did not bring back the title"
 }
 
 # The top-left corner of the sky is grey (blue hardly above red), not blue.
@@ -136,12 +111,6 @@ grey_sky() {
     ((blue_over_red < 20))
 }
 
-# The result table's lines light the middle of the night picture.
-result_lines() {
-    local lit
-    lit="$(convert "$1" -gravity center -crop 62%x27%+0+0 +repage -colorspace gray -threshold 50% -format '%[fx:int(mean*w*h)]' info:)"
-    ((lit > 1800))
-}
 
 # Seconds since the epoch, with fractions; sleep_until waits for start + offset seconds of
 # game time.
@@ -223,7 +192,7 @@ season_level() {
     # and still shows the dawn's dark blue.
     local grey=0
     for _ in $(seq 6); do
-        grab "$WORK/morning.png"
+        grab_window "$WORK/morning.png"
         if grey_sky "$WORK/morning.png"; then grey=1; break; fi
         sleep 0.2
     done
@@ -236,7 +205,7 @@ season_level() {
         sleep_until "$start" 92
         local shown=0
         for _ in $(seq 400); do
-            grab "$WORK/night.png"
+            grab_window "$WORK/night.png"
             if result_lines "$WORK/night.png"; then shown=1; break; fi
             sleep 0.1
         done

@@ -17,7 +17,6 @@ HOST_PID=
 trap 'if [ -n "$HOST_PID" ]; then kill "$HOST_PID" 2>/dev/null || true; fi; cleanup' EXIT
 
 log() { echo "net_windows: $*"; }
-tap() { xdotool keydown "$1"; sleep 0.12; xdotool keyup "$1"; sleep 0.12; }
 # wait_for <seconds> <file> <text>
 wait_for() {
     local end=$((SECONDS + $1))
@@ -35,16 +34,7 @@ PORT=$(sed -n 's/.*waiting for player 2 on port \([0-9]*\).*/\1/p' "$WORK/host.e
 
 "$GAME" --window --join > "$WORK/join.out" 2> "$WORK/join.err" &
 GAME_PID=$!
-window=""
-for _ in $(seq 150); do
-    for w in $(xdotool search --onlyvisible --name '^Quonbrel Vesk$' 2>/dev/null || true); do
-        width="$(xdotool getwindowgeometry --shell "$w" 2>/dev/null | sed -n 's/^WIDTH=//p' || true)"
-        [[ -n "$width" && "$width" -ge 640 ]] && window="$w"
-    done
-    [[ -n "$window" ]] && break
-    sleep 0.2
-done
-[[ -n "$window" ]] || fail "no qbgame window"
+find_game_window
 sleep 1.5
 import -window root "$screens/net_entry.png"
 lit_picture "$screens/net_entry.png" || fail "the entry screen is black"

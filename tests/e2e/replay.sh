@@ -23,36 +23,8 @@ WATCH_SPEED=$(( SPEED > 1 ? SPEED / 2 : 1 ))
 game_sleep() { sleep "$(awk -v s="$1" -v k="${2:-$SPEED}" 'BEGIN { print s / k }')"; }
 
 SELECT=105 # right Ctrl by its raw keycode
-tap() { xdotool keydown "$1"; sleep 0.12; xdotool keyup "$1"; sleep 0.12; }
 hold() { xdotool keydown "$1"; sleep "$2"; xdotool keyup "$1"; }
 
-window=""
-find_window() {
-    window=""
-    for _ in $(seq 150); do
-        for w in $(xdotool search --onlyvisible --name '^Quonbrel Vesk$' 2>/dev/null || true); do
-            local width
-            width="$(xdotool getwindowgeometry --shell "$w" 2>/dev/null | sed -n 's/^WIDTH=//p' || true)"
-            [[ -n "$width" && "$width" -ge 640 ]] && window="$w"
-        done
-        [[ -n "$window" ]] && return 0
-        sleep 0.2
-    done
-    fail "no qbgame window"
-}
-grab() {
-    local geo x y w h
-    geo="$(xdotool getwindowgeometry --shell "$window")"
-    x="$(sed -n 's/^X=//p' <<<"$geo")"; y="$(sed -n 's/^Y=//p' <<<"$geo")"
-    w="$(sed -n 's/^WIDTH=//p' <<<"$geo")"; h="$(sed -n 's/^HEIGHT=//p' <<<"$geo")"
-    import -window root -crop "${w}x${h}+${x}+${y}" +repage "$1"
-}
-# The result table's lines light the middle of the night picture.
-result_lines() {
-    local lit
-    lit="$(convert "$1" -gravity center -crop 62%x27%+0+0 +repage -colorspace gray -threshold 50% -format '%[fx:int(mean*w*h)]' info:)"
-    ((lit > 1800))
-}
 # wait_for_line <file> <text> <seconds>
 wait_for_line() {
     for _ in $(seq "$(($3 * 5))"); do
@@ -80,7 +52,7 @@ old_settings "$game"
 rec="$WORK/game.qbr"
 QB_TICK_SPEED=$SPEED timeout -k 30 400 "$GAME" --window --record "$rec" >"$WORK/recorded.txt" 2>"$WORK/game.err" &
 GAME_PID=$!
-find_window
+find_game_window
 game_sleep 1.5
 # START NEW GAME: the recording's header is written as the game starts. A busy machine can miss
 # a tap on a title that is not yet taking keys, and the steering below would then wander the
@@ -124,14 +96,14 @@ log "--verify printed the same tables"
 # --- Replay in a window ------------------------------------------------------------------
 QB_TICK_SPEED=$WATCH_SPEED timeout -k 30 300 "$GAME" --window --replay "$rec" >"$WORK/replayed.txt" 2>"$WORK/game.err" &
 GAME_PID=$!
-find_window
+find_game_window
 # Keys other than Escape do nothing to a replay.
 game_sleep 2 $WATCH_SPEED; tap Left; tap $SELECT; tap Up
 wait_for_line "$WORK/replayed.txt" FINISHED 200 || fail "the replay showed no result table"
 shown=0
 game_sleep 0.5 $WATCH_SPEED # fully drawn
 for _ in $(seq 40); do
-    grab "$WORK/table.png"
+    grab_window "$WORK/table.png"
     if result_lines "$WORK/table.png"; then shown=1; break; fi
     sleep 0.1
 done
