@@ -129,8 +129,7 @@ g=$(wait_window "Quonbrel Vesk") || fail "huge window size: no window: $(cat "$W
 [ "${g#* * }" = "800 600" ] || fail "huge window size: the window is '$g', not 800 x 600"
 sleep 1
 kill -0 "$GAME_PID" 2>/dev/null || fail "huge window size: qbgame ended: $(cat "$WORK/game.log")"
-import -window root "$WORK/huge.png"
-lit_picture "$WORK/huge.png" || fail "huge window size: nothing drawn"
+root_lit "$WORK/huge.png" || fail "huge window size: nothing drawn"
 kill -TERM "$GAME_PID"
 game_ended "huge window size: qbgame did not end"
 echo "qbgame with a window size of INT_MAX x -1 in its settings: the 800 x 600 window"
@@ -156,8 +155,7 @@ GAME_PID=$!
 wait_window "Quonbrel Vesk" > /dev/null || fail "--no-sound: no window: $(cat "$WORK/game.log")"
 sleep 1
 [ -z "$(window_geometry "Error")" ] || fail "--no-sound: a message box appeared"
-import -window root "$WORK/title.png" 2>/dev/null
-lit_picture "$WORK/title.png" || fail "--no-sound: the title is not drawn"
+root_lit "$WORK/title.png" || fail "--no-sound: the title is not drawn"
 tap Down; tap Down; tap Down; tap Down   # OPTIONS
 tap 105                        # select (right Ctrl)
 tap Left                       # SOUND VOLUME 25 -> 23

@@ -34,8 +34,7 @@ rm -rf "$XDG_CONFIG_HOME"
 GAME_PID=$!
 wait_window "Quonbrel Vesk" > /dev/null || fail "installed qbgame: no window: $(cat "$WORK/game.log")"
 sleep 1.5
-import -window root "$WORK/title.png" 2>/dev/null
-lit_picture "$WORK/title.png" || fail "installed qbgame: the title is not drawn"
+root_lit "$WORK/title.png" || fail "installed qbgame: the title is not drawn"
 # The window carries the program's icon (SDL hands it to the X server as _NET_WM_ICON, which
 # xprop shows as a picture of its size).
 icon=$(xprop -id "$(xdotool search --name '^Quonbrel Vesk$' | head -n1)" _NET_WM_ICON 2>/dev/null)

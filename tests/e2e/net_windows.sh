@@ -36,8 +36,7 @@ PORT=$(sed -n 's/.*waiting for player 2 on port \([0-9]*\).*/\1/p' "$WORK/host.e
 GAME_PID=$!
 find_game_window
 sleep 1.5
-import -window root "$screens/net_entry.png"
-lit_picture "$screens/net_entry.png" || fail "the entry screen is black"
+root_lit "$screens/net_entry.png" || fail "the entry screen is black"
 
 # The address as typed on the keyboard; the semicolon key types the port's colon.
 for key in 1 2 7 period 0 period 0 period 1 semicolon $(echo "$PORT" | sed 's/./& /g'); do

@@ -43,9 +43,12 @@ for file in "${expected[@]}"; do
   [[ -s "$dir/$file" ]] || problem "missing or empty: $top/$file"
 done
 # data/ holds the build's files and nothing else: a network game compares it with the other
-# side's, which may be a Linux build.
+# side's, which may be a Linux build. (A set, not a pipe into grep -q: under pipefail the
+# writer's SIGPIPE, when grep stops at its match, would count as a miss.)
+declare -A is_expected=()
+for file in "${expected[@]}"; do is_expected["$file"]=1; done
 while read -r file; do
-  printf '%s\n' "${expected[@]}" | grep -qxF "$file" || problem "not one of the build's data files: $top/$file"
+  [[ -n "${is_expected[$file]:-}" ]] || problem "not one of the build's data files: $top/$file"
 done < <(cd "$dir" && find data -type f)
 # Each library's and each font's licence.
 for name in libsdl2 openal-soft libogg libvorbis enet imgui fonts-dejavu-core fonts-dejavu-extra \
