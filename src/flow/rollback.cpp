@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "flow/game.h"
 #include "flow/state_hash.h"
 
 void TWorldRollbackGame::SaveState(int slot)
@@ -11,9 +12,23 @@ void TWorldRollbackGame::SaveState(int slot)
     SaveWorld(slots_[static_cast<size_t>(slot)]);
 }
 
-void TWorldRollbackGame::LoadState(int slot) { LoadWorld(slots_.at(static_cast<size_t>(slot))); }
+void TWorldRollbackGame::LoadState(int slot)
+{
+    const bool running = Gra && Gra->Running;
+    LoadWorld(slots_.at(static_cast<size_t>(slot)));
+    if (Gra)
+        Gra->Running = running;
+}
 
-uint32_t TWorldRollbackGame::StateHash() { return HashWorldState().Combined(); }
+uint32_t TWorldRollbackGame::StateHash()
+{
+    if (!Gra || Gra->Running)
+        return HashWorldState().Combined();
+    Gra->Running = true;
+    const uint32_t hash = HashWorldState().Combined();
+    Gra->Running = false;
+    return hash;
+}
 
 bool TTickEvent::SameAs(const TTickEvent& o) const
 {

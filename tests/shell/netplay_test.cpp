@@ -215,6 +215,12 @@ protected:
                 side.Built = true;
             } else if (n.Kind == TNetNotice::Paused) {
                 side.PausedAtTick = side.Play.CurrentTick();
+                // As the in-game menu does: the game stands until RETURN TO GAME.
+                if (Gra)
+                    Gra->Running = false;
+            } else if (n.Kind == TNetNotice::Continued) {
+                if (Gra)
+                    Gra->Running = true;
             }
         }
     }
@@ -341,6 +347,42 @@ TEST_F(NetPlayTest, BothSidesPlayTheLocalGameWhateverTheLink)
             EXPECT_FALSE(Has(*side, TNetNotice::WentApart));
         }
     }
+}
+
+// The in-game menu clears the game's running flag while the game stands. A pause that falls on
+// a tick whose hash the sides compare, with keys still on the way and predictions corrected
+// while paused, keeps the games together; and no rollback while paused sets the flag again
+// (which would resume the game without RETURN TO GAME).
+TEST_F(NetPlayTest, APauseOnAComparedTickKeepsTheGamesTogether)
+{
+    int64_t rolledBackWhilePaused = 0;
+    for (const int64_t pauseTick : {120, 180, 240, 300, 360, 420}) {
+        TSimLinkOptions o;
+        o.DelayMs = 60;
+        o.JitterMs = 15;
+        o.Loss = 0.05;
+        o.Seed = 9;
+        TSimLink wire(o);
+        TSide host(wire.Host(), true, 1), joiner(wire.Joiner(), false, 1);
+        TNetStart start;
+        ASSERT_TRUE(Connect(wire, host, joiner, start));
+        for (int i = 0; i < 2000 && !(host.Play.Paused() && joiner.Play.Paused()); ++i)
+            Step(wire, host, joiner, {pauseTick - MaxLead - 1});
+        ASSERT_TRUE(host.Play.Paused() && joiner.Play.Paused()) << "pause at " << pauseTick;
+        ASSERT_EQ(host.PausedAtTick, pauseTick);
+        const int64_t before = host.Play.Stats().Rollbacks + joiner.Play.Stats().Rollbacks;
+        for (int i = 0; i < 60; ++i)
+            Step(wire, host, joiner);
+        rolledBackWhilePaused += host.Play.Stats().Rollbacks + joiner.Play.Stats().Rollbacks - before;
+        for (TSide* side : {&host, &joiner}) {
+            EXPECT_EQ(side->Play.ConfirmedTicks(), pauseTick) << "pause at " << pauseTick;
+            EXPECT_FALSE(Has(*side, TNetNotice::WentApart)) << "pause at " << pauseTick;
+            EXPECT_TRUE(side->Play.Paused()) << "pause at " << pauseTick;
+            LoadWorld(side->Live);
+            EXPECT_FALSE(Gra->Running) << "pause at " << pauseTick << ": a rollback while paused resumed the game";
+        }
+    }
+    EXPECT_GT(rolledBackWhilePaused, 0) << "no side corrected a prediction while paused: the case was not tried";
 }
 
 // Escape on either side stops both games at the same tick and state; CONTINUE on one side
