@@ -20,15 +20,17 @@ void TWorldRollbackGame::LoadState(int slot)
         Gra->Running = running;
 }
 
-uint32_t TWorldRollbackGame::StateHash()
+TStateHash TickStateHash()
 {
     if (!Gra || Gra->Running)
-        return HashWorldState().Combined();
+        return HashWorldState();
     Gra->Running = true;
-    const uint32_t hash = HashWorldState().Combined();
+    const TStateHash hash = HashWorldState();
     Gra->Running = false;
     return hash;
 }
+
+uint32_t TWorldRollbackGame::StateHash() { return TickStateHash().Combined(); }
 
 bool TTickEvent::SameAs(const TTickEvent& o) const
 {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "flow/snapshot.h"
+#include "flow/state_hash.h"
 #include "flow/tick.h"
 
 constexpr int MaxLead = 15;
@@ -40,6 +41,9 @@ public:
 // snapshot would resume the game without RETURN TO GAME), and the hash sees it as every tick
 // sees it, set, so that a side that hashes a tick after its menu opened agrees with one that
 // hashed it before.
+// The world's hash as a tick sees the world: with the game's running flag set.
+TStateHash TickStateHash();
+
 class TWorldRollbackGame final : public TRollbackGame {
 public:
     void SaveState(int slot) override;

@@ -62,7 +62,7 @@ public:
     void AdvanceTick(uint16_t actions) override { world_.AdvanceTick(actions); }
     uint32_t StateHash() override
     {
-        const TStateHash h = HashWorldState();
+        const TStateHash h = TickStateHash();
         kept_.push_back({h.Combined(), h.Groups});
         if (kept_.size() > 64)
             kept_.pop_front();
