@@ -246,6 +246,26 @@ protected:
     }
 
     // 1/60 s of virtual time for both sides.
+    // A link with some delay, jitter and loss, as the pause cases play over.
+    static TSimLinkOptions LossyLink()
+    {
+        TSimLinkOptions o;
+        o.DelayMs = 60;
+        o.JitterMs = 15;
+        o.Loss = 0.05;
+        o.Seed = 9;
+        return o;
+    }
+
+    // Steps until both sides stand paused (Escapes as Step takes them); false if they never do.
+    bool StepUntilPaused(TSimLink& link, TSide& host, TSide& joiner, const std::vector<int64_t>& hostEscapes,
+                         const std::vector<int64_t>& joinerEscapes = {})
+    {
+        for (int i = 0; i < 2000 && !(host.Play.Paused() && joiner.Play.Paused()); ++i)
+            Step(link, host, joiner, hostEscapes, joinerEscapes);
+        return host.Play.Paused() && joiner.Play.Paused();
+    }
+
     void Step(TSimLink& link, TSide& host, TSide& joiner, const std::vector<int64_t>& hostEscapes = {},
               const std::vector<int64_t>& joinerEscapes = {})
     {
@@ -357,18 +377,11 @@ TEST_F(NetPlayTest, APauseOnAComparedTickKeepsTheGamesTogether)
 {
     int64_t rolledBackWhilePaused = 0;
     for (const int64_t pauseTick : {120, 180, 240, 300, 360, 420}) {
-        TSimLinkOptions o;
-        o.DelayMs = 60;
-        o.JitterMs = 15;
-        o.Loss = 0.05;
-        o.Seed = 9;
-        TSimLink wire(o);
+        TSimLink wire(LossyLink());
         TSide host(wire.Host(), true, 1), joiner(wire.Joiner(), false, 1);
         TNetStart start;
         ASSERT_TRUE(Connect(wire, host, joiner, start));
-        for (int i = 0; i < 2000 && !(host.Play.Paused() && joiner.Play.Paused()); ++i)
-            Step(wire, host, joiner, {pauseTick - MaxLead - 1});
-        ASSERT_TRUE(host.Play.Paused() && joiner.Play.Paused()) << "pause at " << pauseTick;
+        ASSERT_TRUE(StepUntilPaused(wire, host, joiner, {pauseTick - MaxLead - 1})) << "pause at " << pauseTick;
         ASSERT_EQ(host.PausedAtTick, pauseTick);
         const int64_t before = host.Play.Stats().Rollbacks + joiner.Play.Stats().Rollbacks;
         for (int i = 0; i < 60; ++i)
@@ -389,19 +402,11 @@ TEST_F(NetPlayTest, APauseOnAComparedTickKeepsTheGamesTogether)
 // resumes both; ABORT GAME on one side ends the game on both, and they stay connected.
 TEST_F(NetPlayTest, PauseContinueAndAbortReachBothSides)
 {
-    TSimLinkOptions o;
-    o.DelayMs = 60;
-    o.JitterMs = 15;
-    o.Loss = 0.05;
-    o.Seed = 9;
-    TSimLink wire(o);
+    TSimLink wire(LossyLink());
     TSide host(wire.Host(), true, 1), joiner(wire.Joiner(), false, 1);
     TNetStart start;
     ASSERT_TRUE(Connect(wire, host, joiner, start));
-    for (int i = 0; i < 2000 && !(host.Play.Paused() && joiner.Play.Paused()); ++i)
-        Step(wire, host, joiner, {300});
-    ASSERT_TRUE(host.Play.Paused());
-    ASSERT_TRUE(joiner.Play.Paused());
+    ASSERT_TRUE(StepUntilPaused(wire, host, joiner, {300}));
     EXPECT_EQ(host.PausedAtTick, 300 + MaxLead + 1);
     EXPECT_EQ(joiner.PausedAtTick, host.PausedAtTick);
     // Standing still, both correct their predictions up to the pause: the same pond.
@@ -423,9 +428,7 @@ TEST_F(NetPlayTest, PauseContinueAndAbortReachBothSides)
 
     // Both press Escape nearly at once: one pause, at the earlier Escape's tick.
     const int64_t k = host.Play.NextKeyTick() + 10;
-    for (int i = 0; i < 2000 && !(host.Play.Paused() && joiner.Play.Paused()); ++i)
-        Step(wire, host, joiner, {k + 3}, {k});
-    ASSERT_TRUE(host.Play.Paused() && joiner.Play.Paused());
+    ASSERT_TRUE(StepUntilPaused(wire, host, joiner, {k + 3}, {k}));
     EXPECT_EQ(host.PausedAtTick, joiner.PausedAtTick);
     EXPECT_LE(host.PausedAtTick, k + 3 + MaxLead + 1);
 
