@@ -55,6 +55,8 @@ wait_for 5 "$WORK/host.err" "paused at tick" || fail "Escape did not pause the h
 [ "$(sed -n 's/.*paused at tick //p' "$WORK/join.err")" = "$(sed -n 's/.*paused at tick //p' "$WORK/host.err")" ] ||
     fail "the two sides paused at different ticks"
 sleep 0.5
+# Standing paused, the late keys still come in and are checked: the games stay together.
+! grep -q "WENT APART" "$WORK/join.err" "$WORK/host.err" || fail "the games went apart at the pause: $(cat "$WORK/join.err")"
 import -window root "$screens/net_paused.png"
 tap Down
 tap Down
