@@ -35,15 +35,15 @@ public:
     virtual uint32_t StateHash() = 0;
 };
 
+// The world's hash as a tick sees the world: with the game's running flag set.
+TStateHash TickStateHash();
+
 // The pond as the rollback game: snapshots of the whole world, StepWorld, the state hash.
 // The game's running flag is the program's, not the pond's: the in-game menu clears it between
 // ticks while a network game stands paused. A rollback leaves it as it stands (taking it from a
 // snapshot would resume the game without RETURN TO GAME), and the hash sees it as every tick
-// sees it, set, so that a side that hashes a tick after its menu opened agrees with one that
-// hashed it before.
-// The world's hash as a tick sees the world: with the game's running flag set.
-TStateHash TickStateHash();
-
+// sees it, set (TickStateHash), so that a side that hashes a tick after its menu opened agrees
+// with one that hashed it before.
 class TWorldRollbackGame final : public TRollbackGame {
 public:
     void SaveState(int slot) override;

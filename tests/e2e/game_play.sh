@@ -111,7 +111,6 @@ grey_sky() {
     ((blue_over_red < 20))
 }
 
-
 # Seconds since the epoch, with fractions; sleep_until waits for start + offset seconds of
 # game time.
 now() { date +%s.%N; }

@@ -245,7 +245,6 @@ protected:
         return true;
     }
 
-    // 1/60 s of virtual time for both sides.
     // A link with some delay, jitter and loss, as the pause cases play over.
     static TSimLinkOptions LossyLink()
     {
@@ -266,6 +265,7 @@ protected:
         return host.Play.Paused() && joiner.Play.Paused();
     }
 
+    // 1/60 s of virtual time for both sides.
     void Step(TSimLink& link, TSide& host, TSide& joiner, const std::vector<int64_t>& hostEscapes = {},
               const std::vector<int64_t>& joinerEscapes = {})
     {
