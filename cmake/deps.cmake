@@ -13,3 +13,11 @@ pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbisenc vorbisfile vorbis ogg)
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)
+# Asking routers for a port: UPnP-IGD (miniupnpc has a pkg-config file) and NAT-PMP (libnatpmp
+# has none: its header and library are found directly).
+pkg_check_modules(MINIUPNPC REQUIRED IMPORTED_TARGET miniupnpc)
+find_path(NATPMP_INCLUDE_DIR natpmp.h REQUIRED)
+find_library(NATPMP_LIBRARY natpmp REQUIRED)
+add_library(qb_natpmp INTERFACE IMPORTED)
+set_target_properties(qb_natpmp PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${NATPMP_INCLUDE_DIR}
+                                           INTERFACE_LINK_LIBRARIES ${NATPMP_LIBRARY})

@@ -37,3 +37,7 @@ qb_windows_library(PkgConfig::IMGUI ${lib}/libimgui.a INCLUDES ${include}/imgui
                    USES PkgConfig::SDL2 OpenGL::GL imm32)
 # ENet, linked statically; the network code also lists this machine's addresses (iphlpapi).
 qb_windows_library(PkgConfig::ENET ${lib}/libenet.a INCLUDES ${include} USES ws2_32 winmm iphlpapi)
+# Asking routers for a port: miniupnpc and libnatpmp, both linked statically.
+qb_windows_library(PkgConfig::MINIUPNPC ${lib}/libminiupnpc.a INCLUDES ${include} USES ws2_32 iphlpapi
+                   DEFINES MINIUPNP_STATICLIB)
+qb_windows_library(qb_natpmp ${lib}/libnatpmp.a INCLUDES ${include} USES ws2_32 iphlpapi DEFINES NATPMP_STATICLIB)

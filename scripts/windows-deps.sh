@@ -13,7 +13,7 @@ QB_WIN_TRIPLET=x86_64-w64-mingw32
 QB_WIN_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/quonbrel-vesk/windows-deps"
 # The source packages, in build order. Dear ImGui is built with the stb headers of its own
 # source (imstb_*.h), which Debian's package keeps; its library uses the system's libstb instead.
-QB_WIN_SOURCES=(libogg libvorbis enet libsdl2 imgui openal-soft)
+QB_WIN_SOURCES=(libogg libvorbis enet libsdl2 imgui openal-soft miniupnpc libnatpmp)
 # The Debian release the sources come from, and the next one, whose upstream tarball stands in
 # when the mirror no longer serves a package's own files.
 QB_WIN_SUITE=bookworm
@@ -273,6 +273,23 @@ qb_win_build_enet() {
     callbacks.c compress.c host.c list.c packet.c peer.c protocol.c win32.c
   mkdir -p "$QB_WIN_STAGE/include/enet"
   cp "$src"/include/enet/*.h "$QB_WIN_STAGE/include/enet/"
+}
+
+qb_win_build_miniupnpc() {
+  # Static, as the game asks routers for its port through it and nothing else does.
+  qb_win_cmake_lib "$1" "$QB_WIN_WORK/miniupnpc" -DUPNPC_BUILD_STATIC=ON -DUPNPC_BUILD_SHARED=OFF \
+    -DUPNPC_BUILD_TESTS=OFF -DUPNPC_BUILD_SAMPLE=OFF
+}
+
+qb_win_build_libnatpmp() {
+  local src="$1" file
+  QB_WIN_EXTRA_FLAGS="-I$src -DNATPMP_STATICLIB -DENABLE_STRNATPMPERR" qb_win_static_lib natpmp "$src" \
+    natpmp.c getgateway.c wingettimeofday.c
+  mkdir -p "$QB_WIN_STAGE/include"
+  for file in natpmp.h natpmp_declspec.h declspec.h wingettimeofday.h; do
+    [[ -f "$src/$file" ]] && cp "$src/$file" "$QB_WIN_STAGE/include/"
+  done
+  return 0
 }
 
 qb_win_build_libsdl2() {
