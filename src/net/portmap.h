@@ -24,7 +24,7 @@ struct TPortMapState {
 
 struct TPortMapOptions {
     uint32_t LeaseSeconds = 3600;
-    int UpnpWaitMs = 2000; // for the routers' answers to discovery
+    int UpnpWaitMs = 1000; // for the routers' answers to discovery (per kind of router asked)
     int NatPmpWaitMs = 2000; // for each NAT-PMP answer
     bool TryUpnp = true;
     bool TryNatPmp = true;
