@@ -96,6 +96,10 @@ std::unique_ptr<TEnetTransport> TEnetTransport::Join(const std::string& address,
     }
     enet_peer_timeout(t->peer_, 0, options.TimeoutMs, options.TimeoutMs);
     t->lastHeard_ = enet_time_get();
+    t->connectStart_ = t->lastHeard_;
+    t->remoteHost_ = remote.host;
+    t->remotePort_ = remote.port;
+    t->enet_->intercept = &TEnetTransport::Intercept;
     return t;
 }
 
@@ -129,13 +133,33 @@ void TEnetTransport::Watch()
     // ENet stamps a peer when it acknowledges something (0 until the first time).
     if (connected_ && peer_->lastReceiveTime != 0 && ENET_TIME_GREATER(peer_->lastReceiveTime, lastHeard_))
         lastHeard_ = peer_->lastReceiveTime;
-    if (ENET_TIME_DIFFERENCE(enet_time_get(), lastHeard_) < options_.TimeoutMs)
+    const uint32_t now = enet_time_get();
+    if (ENET_TIME_DIFFERENCE(now, lastHeard_) < options_.TimeoutMs)
+        return;
+    if (TryAgain())
         return;
     const TNetEnd end = connected_ ? TNetEnd::TimedOut : TNetEnd::NoAnswer;
     enet_peer_reset(peer_);
     peer_ = nullptr;
     connected_ = false;
     events_.push_back({TNetEventKind::Disconnected, {}, {}, end});
+}
+
+bool TEnetTransport::TryAgain()
+{
+    const uint32_t now = enet_time_get();
+    if (host_ || connected_ || ENET_TIME_DIFFERENCE(now, connectStart_) >= options_.ConnectMs)
+        return false;
+    // Unanswered, but the joiner goes on trying: a fresh attempt from the same socket.
+    if (peer_)
+        enet_peer_reset(peer_);
+    const ENetAddress remote{remoteHost_, remotePort_};
+    peer_ = enet_host_connect(enet_, &remote, NetChannels, 0);
+    if (!peer_)
+        return false;
+    enet_peer_timeout(peer_, 0, options_.TimeoutMs, options_.TimeoutMs);
+    lastHeard_ = now;
+    return true;
 }
 
 void TEnetTransport::Handle(const ENetEvent& e)
@@ -167,6 +191,8 @@ void TEnetTransport::Handle(const ENetEvent& e)
     case ENET_EVENT_TYPE_DISCONNECT: {
         if (e.peer != peer_)
             return; // a stranger turned away, or a peer this side already left
+        if (e.data == 0 && TryAgain())
+            return;
         TNetEnd end = connected_ ? TNetEnd::TimedOut : TNetEnd::NoAnswer;
         if (e.data == ByeLeft)
             end = TNetEnd::Left;
@@ -215,12 +241,28 @@ uint16_t TEnetTransport::Port() const
     return address.port;
 }
 
+void TEnetTransport::SendDatagram(uint32_t address, uint16_t port, std::span<const uint8_t> data)
+{
+    if (!enet_)
+        return;
+    const ENetAddress to{ENET_HOST_TO_NET_32(address), port};
+    ENetBuffer buffer;
+    buffer.data = const_cast<uint8_t*>(data.data());
+    buffer.dataLength = data.size();
+    enet_socket_send(enet_->socket, &to, &buffer, 1);
+}
+
 uint32_t TEnetTransport::RoundTripMs() const { return connected_ && peer_ ? peer_->roundTripTime : 0; }
 
 int TEnetTransport::Intercept(ENetHost* host, ENetEvent*)
 {
     TEnetTransport* self = Servicing;
-    if (!self || self->enet_ != host || !self->host_)
+    if (!self || self->enet_ != host)
+        return 0;
+    if (self->hook_ && self->hook_({host->receivedData, host->receivedDataLength},
+                                   ENET_NET_TO_HOST_32(host->receivedAddress.host), host->receivedAddress.port))
+        return 1;
+    if (!self->host_)
         return 0;
     TNetMessage message;
     const TNetError error = DecodePacket({host->receivedData, host->receivedDataLength}, message);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,7 +31,15 @@ struct TEnetOptions {
     // What a host tells discovery probes.
     std::string ProgramVersion = "?";
     std::string Name;
+    // A joiner keeps trying to reach the host this long (0: one attempt of TimeoutMs), a fresh
+    // attempt whenever one goes unanswered, so that a host whose router opens only once it has
+    // sent to this side (hole punching) is reached when it does.
+    uint32_t ConnectMs = 0;
 };
+
+// A datagram on the game's socket that is neither ENet's nor discovery's (a STUN answer, a
+// hole-punching datagram): the hook returns true when it took it. Addresses in host order.
+using TEnetDatagramHook = std::function<bool(std::span<const uint8_t> data, uint32_t address, uint16_t port)>;
 
 class TEnetTransport final : public TNetTransport {
 public:
@@ -53,10 +62,16 @@ public:
     // ENet's smoothed round trip to the peer, 0 without one.
     uint32_t RoundTripMs() const;
 
+    // Sends one datagram from the game's own socket (STUN asks the router's mapping of it).
+    void SendDatagram(uint32_t address, uint16_t port, std::span<const uint8_t> data);
+    // Offers every received datagram to `hook` before ENet and discovery see it (null: none).
+    void SetDatagramHook(TEnetDatagramHook hook) { hook_ = std::move(hook); }
+
 private:
     TEnetTransport(bool host, const TEnetOptions& options);
     void Handle(const struct _ENetEvent& event);
     void Watch();
+    bool TryAgain(); // a joiner's fresh attempt while ConnectMs lasts
     static int Intercept(_ENetHost* host, struct _ENetEvent* event);
 
     bool host_;
@@ -66,6 +81,10 @@ private:
     bool connected_ = false;
     uint32_t lastHeard_ = 0; // ENet's clock: the last sign of life, or when a joiner began connecting
     std::deque<TNetEvent> events_;
+    TEnetDatagramHook hook_;
+    uint32_t remoteHost_ = 0; // a joiner's host (ENet's byte order) and port, for new attempts
+    uint16_t remotePort_ = 0;
+    uint32_t connectStart_ = 0;
     uint32_t answerSecond_ = 0; // discovery answers are limited per second
     int answers_ = 0;
 };

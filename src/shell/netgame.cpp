@@ -30,6 +30,8 @@
 #include "platform/cmdline.h"
 #include "platform/keyboard.h"
 #include "platform/startoptions.h"
+#include "net/invite_code.h"
+#include "shell/internet.h"
 #include "shell/netentry.h"
 #include "shell/netplay.h"
 #include "shell/options.h"
@@ -46,6 +48,8 @@ constexpr int BackspaceKey = 14;
 constexpr int64_t EndingMs = 1000;
 // How long a refusal or a departure stays on the title's sky.
 constexpr int TitleNoticeTicks = 600;
+// How long a joiner by invite code keeps trying to reach the host.
+constexpr uint32_t JoinByCodeMs = 30000;
 
 int64_t NowMs()
 {
@@ -123,6 +127,7 @@ struct TNet {
     std::string Failure; // why the last connection ended, for the entry screen
     TNetFingerprint Fingerprint;
     std::function<void()> DrawMenu; // the title's, while the entry screen may replace it
+    std::unique_ptr<TInternet> Internet; // across the internet: port mapping, STUN, codes
 };
 
 TNet* net = nullptr;
@@ -142,10 +147,18 @@ bool Connect(const std::string& host, uint16_t port, std::string& error)
     TEnetOptions enet;
     enet.ProgramVersion = ProgramVersion();
     enet.TimeoutMs = NetPeerTimeoutMs;
+    // A host reached by invite code may sit behind a router that opens only once it has
+    // been given this side's answer code: keep trying for a while.
+    if (n.Options.JoinByCode)
+        enet.ConnectMs = JoinByCodeMs;
     n.Where = host + ":" + std::to_string(port);
+    n.Internet.reset();
     n.Transport = TEnetTransport::Join(host, port, enet, error);
     if (!n.Transport)
         return false;
+    uint32_t address = 0;
+    if (n.Options.JoinByCode && ParseDottedAddress(host, address))
+        n.Internet = TInternet::ForJoiner(*n.Transport, n.Options, Config, address, port);
     n.Play = std::make_unique<TNetPlay>(*n.Transport, false, n.Fingerprint, n.Options.NetDelay);
     n.Over = false;
     n.ExitCode = 0;
@@ -276,6 +289,9 @@ std::vector<std::string> TitleLines()
         else
             lines.push_back("CONNECTING TO " + net->Where);
     }
+    if (net->Internet)
+        for (const std::string& line : net->Internet->TitleLines())
+            lines.push_back(line);
     return lines;
 }
 
@@ -521,6 +537,8 @@ void HandleNotices()
         }
         case TNetNotice::NoAnswer:
             Tell("NO ANSWER FROM " + n.Where);
+            if (n.Internet)
+                Tell(n.Internet->NoAnswerHint());
             n.Failure = "NO ANSWER FROM " + n.Where;
             n.Over = true;
             n.ExitCode = 1;
@@ -693,6 +711,7 @@ bool StartNetwork(const TGameOptions& options, std::string& error)
         n.Addresses = LocalAddresses();
         Tell("waiting for player 2 on port " + std::to_string(n.Transport->Port()));
         n.Play = std::make_unique<TNetPlay>(*n.Transport, true, n.Fingerprint, options.NetDelay);
+        n.Internet = TInternet::ForHost(*n.Transport, options, Config);
     } else if (!Connect(options.JoinAddress, options.Port, error)) {
         return false;
     }
@@ -735,6 +754,7 @@ void NetProcessTick()
     // A joiner from the entry screen whose connection has ended goes back to it.
     if (n.Entry && n.Play && n.Over && !n.Game) {
         n.Play.reset();
+        n.Internet.reset();
         n.Transport.reset();
         n.Over = false;
         n.ExitCode = 0;
@@ -746,6 +766,8 @@ void NetProcessTick()
     }
     const int64_t now = NowMs();
     n.Play->Pump(now);
+    if (n.Internet)
+        n.Internet->Tick(now, n.Play->Connected());
     HandleNotices();
     if (n.TitleNoticeTimer > 0)
         --n.TitleNoticeTimer;
@@ -816,6 +838,7 @@ void StopNetwork()
         FrameHooks.DrawMenu = net->DrawMenu;
     net->Discovery.reset();
     net->Play.reset();
+    net->Internet.reset(); // the router's port mapping is removed here
     net->Transport.reset();
 }
 

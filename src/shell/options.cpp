@@ -7,6 +7,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "net/invite_code.h"
 #include "platform/console.h"
 
 TGameOptions GameOptions;
@@ -24,7 +25,13 @@ const std::vector<TCommandOption>& GameOptionTable()
         t.push_back({"keys", "SCRIPT", "with --record: play headless, pressing the keys SCRIPT lists (test recordings)"});
         t.push_back({"host", "PORT", "wait for a second player on UDP port PORT (default 24750) and play with them",
                      true});
-        t.push_back({"join", "HOST[:PORT]", "play with the player waiting on HOST (default port 24750)", true});
+        t.push_back({"join", "HOST[:PORT]|CODE",
+                     "play with the player waiting on HOST (default port 24750), or the one whose invite code is CODE",
+                     true});
+        t.push_back({"no-port-mapping", "", "with --host: do not ask the router to open the port (UPnP, NAT-PMP)"});
+        t.push_back({"stun", "HOST[:PORT]",
+                     "with --host or --join: learn the internet address from this STUN server (port 3478 by "
+                     "default), or none"});
         t.push_back({"net-delay", "N", "with --host or --join: play this side's keys N ticks late, 0 to 3 (default 1)"});
         t.push_back({"no-window", "", "with --host or --join: play without window or sound (tests, servers)"});
         t.push_back({"play-keys", "FILE",
@@ -140,7 +147,7 @@ std::optional<int> ReadGameOptions(int argc, const char* const* argv, TGameOptio
         return fail("options '--host' and '--join' exclude each other");
     if (net && (line.Has("replay") || line.Has("keys")))
         return fail(std::string("option '--") + (options.Host ? "host" : "join") + "' excludes '--replay' and '--keys'");
-    for (const char* name : {"net-delay", "no-window", "play-keys"})
+    for (const char* name : {"net-delay", "no-window", "play-keys", "stun"})
         if (line.Has(name) && !net)
             return fail(std::string("option '--") + name + "' needs '--host' or '--join'");
     if (options.Host && !line.Value("host").empty()) {
@@ -149,7 +156,19 @@ std::optional<int> ReadGameOptions(int argc, const char* const* argv, TGameOptio
             return fail("port '" + line.Value("host") + "': not a whole number from 0 to 65535");
         options.Port = static_cast<uint16_t>(port);
     }
-    if (options.Join && !line.Value("join").empty()) {
+    if (options.Join && LooksLikeCode(line.Value("join"))) {
+        // An invite code: a mistyped one is refused at once, before any window opens.
+        const std::optional<TCodeAddress> code = DecodeCode(line.Value("join"));
+        if (!code || code->Kind != TCodeKind::Invite) {
+            ReportError("Quonbrel Vesk", std::string(program) + ": THAT CODE IS NOT RIGHT: '" + line.Value("join") +
+                                             "'" + (code ? " is an answer code, for the host" : "") + "\n");
+            return 1;
+        }
+        options.JoinAddress = FormatEndpoint(code->Address, code->Port);
+        options.JoinAddress.resize(options.JoinAddress.rfind(':'));
+        options.Port = code->Port;
+        options.JoinByCode = true;
+    } else if (options.Join && !line.Value("join").empty()) {
         if (!ParseNetAddress(line.Value("join"), options.JoinAddress, options.Port))
             return fail("address '" + line.Value("join") + "': not HOST or HOST:PORT with a port from 1 to 65535");
     }
@@ -159,6 +178,12 @@ std::optional<int> ReadGameOptions(int argc, const char* const* argv, TGameOptio
             return fail("delay '" + line.Value("net-delay") + "': not a whole number from 0 to 3");
         options.NetDelay = delay;
     }
+    if (line.Has("no-port-mapping") && !options.Host)
+        return fail("option '--no-port-mapping' needs '--host'");
+    options.NoPortMapping = line.Has("no-port-mapping");
+    options.Stun = line.Value("stun");
+    if (line.Has("stun") && options.Stun.empty())
+        return fail("option '--stun' needs a server, HOST[:PORT], or none");
     options.NoWindow = line.Has("no-window");
     if (options.NoWindow && options.Join && options.JoinAddress.empty())
         return fail("option '--no-window' needs '--join HOST[:PORT]': without a window nobody can type the address");

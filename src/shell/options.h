@@ -25,6 +25,10 @@ struct TGameOptions : TStartOptions {
     int NetDelay = 1;         // --net-delay N: ticks between reading the keys and playing them
     bool NoWindow = false;    // --no-window: a network game without window and sound
     std::string PlayKeys;     // --play-keys FILE, absolute: this side's keys from a recording
+    // Across the internet.
+    bool NoPortMapping = false; // --no-port-mapping: the host does not ask the router for its port
+    std::string Stun;           // --stun HOST[:PORT] or "none"; empty: the settings' or the default list
+    bool JoinByCode = false;    // --join CODE: JoinAddress and Port came from an invite code
     // Tests only, from the environment (see ReadTestEnvironment); never on the command line.
     int TickSpeed = 1;          // QB_TICK_SPEED: the tick loop runs this many times faster
     std::optional<uint64_t> Seed; // QB_SEED: every game started is seeded with it

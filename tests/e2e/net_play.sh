@@ -82,7 +82,7 @@ grep -q "LEVEL 3 FINISHED" local.txt || fail "the local game printed no table"
 export QB_TICK_SPEED=2 QB_SEED=13
 # The host reads player 1's keys at once (the recording's first tick holds one); the joiner
 # plays its keys a tick late.
-"$GAME" --config game.cfg --host 0 --no-window --net-delay 0 --play-keys keys.qbr --record host.qbr \
+"$GAME" --config game.cfg --host 0 --no-window --no-port-mapping --stun none --net-delay 0 --play-keys keys.qbr --record host.qbr \
     > host.out 2> host.err &
 HOST=$!
 PIDS+=($HOST)

@@ -27,7 +27,7 @@ wait_for() {
 }
 count() { grep -cF -- "$2" "$1" 2>/dev/null || true; }
 
-XDG_CONFIG_HOME="$WORK/host-config" QB_SEED=5 "$GAME" --host 0 --no-window > "$WORK/host.out" 2> "$WORK/host.err" &
+XDG_CONFIG_HOME="$WORK/host-config" QB_SEED=5 "$GAME" --host 0 --no-window --no-port-mapping --stun none > "$WORK/host.out" 2> "$WORK/host.err" &
 HOST_PID=$!
 wait_for 20 "$WORK/host.err" "waiting for player 2 on port" || fail "the host did not start listening"
 PORT=$(sed -n 's/.*waiting for player 2 on port \([0-9]*\).*/\1/p' "$WORK/host.err" | head -n1)

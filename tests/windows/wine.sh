@@ -111,7 +111,7 @@ printf '%s\n' 'seed 13' 30 '2 Right_Ctrl' 2 'until 3' '    24 Arrow_Right A' '  
 "$BUILD_DIR/qbgame" --config "$WORK/net.cfg" --record "$WORK/net.qbr" --keys "$WORK/net.keys" > "$WORK/net-local.txt" \
     2> "$WORK/net-local.err" || fail "the network game's keys were not recorded: $(cat "$WORK/net-local.err")"
 export QB_TICK_SPEED=2 QB_SEED=13
-XDG_CONFIG_HOME="$WORK/host-config" "$BUILD_DIR/qbgame" --config "$WORK/net.cfg" --host 0 --no-window --net-delay 0 \
+XDG_CONFIG_HOME="$WORK/host-config" "$BUILD_DIR/qbgame" --config "$WORK/net.cfg" --host 0 --no-window --no-port-mapping --stun none --net-delay 0 \
     --play-keys "$WORK/net.qbr" > "$WORK/host.out" 2> "$WORK/host.err" &
 PIDS+=($!)
 wait_for 20 "$WORK/host.err" "waiting for player 2 on port" || fail "the Linux host did not start: $(cat "$WORK/host.err")"

@@ -1,0 +1,55 @@
+// Play across the internet, beside the network game: the host asks its router for the port,
+// learns its internet address by STUN from the game's own socket, and shows it with an invite
+// code; a joiner who came by code and is not answered within a few seconds learns its own
+// address and shows an answer code; an answer code given to the host makes it send to that
+// address for a while, so that both routers let the other side's packets in.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TEnetTransport;
+class TConfig;
+struct TGameOptions;
+
+// The STUN servers asked when neither --stun nor the settings file names any.
+extern const char* const DefaultStunServers;
+
+class TInternet {
+public:
+    // The host's side, for the transport listening on the game's port.
+    static std::unique_ptr<TInternet> ForHost(TEnetTransport& transport, const TGameOptions& options,
+                                              const TConfig* settings);
+    // A joiner's side, for the transport trying the host of an invite code.
+    static std::unique_ptr<TInternet> ForJoiner(TEnetTransport& transport, const TGameOptions& options,
+                                                const TConfig* settings, uint32_t hostAddress, uint16_t hostPort);
+    // Removes the port mapping and lets go of the transport.
+    ~TInternet();
+    TInternet(const TInternet&) = delete;
+    TInternet& operator=(const TInternet&) = delete;
+
+    // Once per process tick: the STUN exchange, the port mapping's result, answer codes read
+    // from standard input (a host without window), hole punching. `connected`: the other
+    // player is here.
+    void Tick(int64_t nowMs, bool connected);
+    // Lines for the title while no game runs.
+    std::vector<std::string> TitleLines() const;
+    // An answer code given to the host: sends to its address for a while. False, with the
+    // message to show, when the code is not a correct answer code.
+    bool LetIn(const std::string& code, std::string& message);
+    // The hint for a joiner that was never answered.
+    std::string NoAnswerHint() const;
+
+    struct TState;
+
+private:
+    explicit TInternet(std::unique_ptr<TState> state);
+    std::unique_ptr<TState> state_;
+};
+
+// The servers named by --stun, else by the settings file's [Network] StunServers, else the
+// default list: names or addresses with an optional port, separated by spaces or commas;
+// "none" for none.
+std::vector<std::string> StunServerList(const std::string& option, const TConfig* settings);
