@@ -14,26 +14,41 @@ constexpr uint64_t MaxMappingFileSize = uint64_t(4) << 20;
 
 uint8_t Bit(TPadButton b) { return static_cast<uint8_t>(1u << static_cast<unsigned>(b)); }
 
+constexpr int StickLimit = static_cast<int>(TGamepads::DeadZone * 32767);
+
+// The role of a controller button, 0 for buttons without one.
+uint8_t ButtonBits(int button)
+{
+    switch (button) {
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return Bit(TPadButton::Up);
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return Bit(TPadButton::Down);
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return Bit(TPadButton::Left);
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return Bit(TPadButton::Right);
+    case SDL_CONTROLLER_BUTTON_A:
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return Bit(TPadButton::Tongue);
+    case SDL_CONTROLLER_BUTTON_START: return Bit(TPadButton::Escape);
+    default: return 0;
+    }
+}
+
+// The directions of the left stick at this position of one axis (its y grows downwards).
+uint8_t StickBits(int axis, int value)
+{
+    if (axis == SDL_CONTROLLER_AXIS_LEFTX)
+        return value < -StickLimit ? Bit(TPadButton::Left) : value > StickLimit ? Bit(TPadButton::Right) : 0;
+    if (axis == SDL_CONTROLLER_AXIS_LEFTY)
+        return value < -StickLimit ? Bit(TPadButton::Up) : value > StickLimit ? Bit(TPadButton::Down) : 0;
+    return 0;
+}
+
 uint8_t ReadPad(SDL_GameController* c)
 {
-    const auto button = [c](SDL_GameControllerButton b) { return SDL_GameControllerGetButton(c, b) != 0; };
-    constexpr int Limit = static_cast<int>(TGamepads::DeadZone * 32767);
-    const int x = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX);
-    const int y = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY);
     uint8_t s = 0;
-    // The stick's y grows downwards.
-    if (button(SDL_CONTROLLER_BUTTON_DPAD_UP) || y < -Limit)
-        s |= Bit(TPadButton::Up);
-    if (button(SDL_CONTROLLER_BUTTON_DPAD_DOWN) || y > Limit)
-        s |= Bit(TPadButton::Down);
-    if (button(SDL_CONTROLLER_BUTTON_DPAD_LEFT) || x < -Limit)
-        s |= Bit(TPadButton::Left);
-    if (button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) || x > Limit)
-        s |= Bit(TPadButton::Right);
-    if (button(SDL_CONTROLLER_BUTTON_A) || button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER))
-        s |= Bit(TPadButton::Tongue);
-    if (button(SDL_CONTROLLER_BUTTON_START))
-        s |= Bit(TPadButton::Escape);
+    for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
+        if (SDL_GameControllerGetButton(c, static_cast<SDL_GameControllerButton>(b)))
+            s |= ButtonBits(b);
+    s |= StickBits(SDL_CONTROLLER_AXIS_LEFTX, SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX));
+    s |= StickBits(SDL_CONTROLLER_AXIS_LEFTY, SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY));
     return s;
 }
 
@@ -66,11 +81,16 @@ bool TGamepads::Initialize(void* window, const std::string& settingsFolder, std:
         error = std::string("game controllers unavailable: ") + SDL_GetError();
         return false;
     }
-    // The pads are read once per tick; queued events of theirs would only pile up.
-    SDL_GameControllerEventState(SDL_IGNORE);
-    SDL_JoystickEventState(SDL_IGNORE);
+    // The pads' state is read once per tick; their events (joystick events too: the controller
+    // events are made from them) show the presses in between. The message loop empties the
+    // queue.
+    SDL_JoystickEventState(SDL_ENABLE);
+    SDL_GameControllerEventState(SDL_ENABLE);
     initialized_ = true;
     window_ = window;
+    for (auto& l : latched_)
+        l = 0;
+    SDL_AddEventWatch(WatchEvent, this);
     const std::string file = settingsFolder + "gamecontrollerdb.txt";
     struct stat st {};
     if (settingsFolder.empty() || stat(file.c_str(), &st) != 0)
@@ -102,9 +122,30 @@ void TGamepads::Shutdown()
             SDL_GameControllerClose(Pad(s.Controller));
         s = TSlot{};
     }
+    SDL_DelEventWatch(WatchEvent, this);
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     initialized_ = false;
     window_ = nullptr;
+}
+
+int TGamepads::WatchEvent(void* pads, SDL_Event* event)
+{
+    auto& self = *static_cast<TGamepads*>(pads);
+    uint8_t bits = 0;
+    SDL_JoystickID which = -1;
+    if (event->type == SDL_CONTROLLERBUTTONDOWN) {
+        bits = ButtonBits(event->cbutton.button);
+        which = event->cbutton.which;
+    } else if (event->type == SDL_CONTROLLERAXISMOTION) {
+        bits = StickBits(event->caxis.axis, event->caxis.value);
+        which = event->caxis.which;
+    }
+    if (bits == 0 || (self.window_ && SDL_GetKeyboardFocus() != static_cast<SDL_Window*>(self.window_)))
+        return 1;
+    for (int p = 0; p < Players; ++p)
+        if (self.slots_[p].Controller && self.slots_[p].Instance == which)
+            self.latched_[p].fetch_or(bits);
+    return 1;
 }
 
 void TGamepads::Update()
@@ -115,7 +156,11 @@ void TGamepads::Update()
     }
     if (!initialized_)
         return;
+    // Reading the pads queues their events, so the presses latched include this read's.
     SDL_GameControllerUpdate();
+    std::array<uint8_t, Players> latched{};
+    for (int p = 0; p < Players; ++p)
+        latched[p] = latched_[p].exchange(0);
     for (TSlot& s : slots_) {
         if (s.Controller && !SDL_GameControllerGetAttached(Pad(s.Controller))) {
             SDL_GameControllerClose(Pad(s.Controller));
@@ -156,9 +201,10 @@ void TGamepads::Update()
     }
     if (window_ && SDL_GetKeyboardFocus() != static_cast<SDL_Window*>(window_))
         return;
-    for (TSlot& s : slots_) {
+    for (int p = 0; p < Players; ++p) {
+        TSlot& s = slots_[p];
         if (s.Controller)
-            s.State = ReadPad(Pad(s.Controller));
+            s.State = ReadPad(Pad(s.Controller)) | latched[p];
     }
 }
 

@@ -9,15 +9,20 @@
 // - the d-pad and the left stick (30 % dead zone) give Up, Down, Left and Right; A and the
 //   right shoulder give the tongue; Start gives Escape;
 // - held and pressed mean what they mean for keys: pressed is true in the one tick whose read
-//   finds the button down after a read that found it up;
+//   finds the button down after a read that found it up; a button (or the stick pushed past
+//   the dead zone) that went down since the last read reads as down in that read even when it
+//   is up again by then, so a tap shorter than a tick counts once;
 // - an unplugged pad reads as all up from the next read on, and never as a new press;
 // - foreground only, as the keyboard: while the owning window lacks the keyboard focus every
 //   button reads as up.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
+
+union SDL_Event;
 
 enum class TPadButton { Up, Down, Left, Right, Tongue, Escape };
 
@@ -35,7 +40,8 @@ public:
     bool Initialize(void* window, const std::string& settingsFolder, std::string& error);
     // Closes the pads and the subsystem.
     void Shutdown();
-    // Keeps the previous state, takes in pads plugged in or out, and reads the new state.
+    // Keeps the previous state, takes in pads plugged in or out, and reads the new state with
+    // the presses latched since the last Update.
     void Update();
 
     bool Down(int player, TPadButton button) const;
@@ -53,7 +59,11 @@ private:
     };
     // A free player's slot remembers this pad.
     bool RemembersIdentity(const std::string& identity) const;
+    // SDL's event watch: notes the presses of the players' pads.
+    static int WatchEvent(void* pads, SDL_Event* event);
     std::array<TSlot, Players> slots_{};
+    // Each player's buttons pressed since the last Update.
+    std::array<std::atomic<uint8_t>, Players> latched_{};
     bool initialized_ = false;
     void* window_ = nullptr;
 };

@@ -110,7 +110,13 @@ int ScanCodeFromSDL(int sdlScancode)
     return Table().codes[sdlScancode];
 }
 
-int TKeyboard::Initialize(void* ownerWindow)
+TKeyboard::~TKeyboard()
+{
+    if (latching_)
+        SDL_DelEventWatch(WatchEvent, this);
+}
+
+int TKeyboard::Initialize(void* ownerWindow, TKeyReading reading)
 {
     if (initialized_ || ownerWindow == nullptr)
         return -1;
@@ -118,12 +124,35 @@ int TKeyboard::Initialize(void* ownerWindow)
     initialized_ = true;
     state_.fill(0);
     previous_.fill(0);
+    // A watch sees each event as it is queued: a press is noted even when its release comes
+    // in the same pump, before any read.
+    if (reading == TKeyReading::LatchPresses) {
+        latching_ = true;
+        SDL_AddEventWatch(WatchEvent, this);
+    }
     return 0;
+}
+
+int TKeyboard::WatchEvent(void* keyboard, SDL_Event* event)
+{
+    auto& self = *static_cast<TKeyboard*>(keyboard);
+    const SDL_KeyboardEvent& key = event->key;
+    // Auto-repeat comes only while the key is held, and a held key reads as down anyway.
+    if (event->type != SDL_KEYDOWN || key.repeat != 0 || key.windowID != SDL_GetWindowID(static_cast<SDL_Window*>(self.window_)))
+        return 1;
+    const int code = ScanCodeFromSDL(key.keysym.scancode);
+    if (code != 0)
+        self.latched_[code / 64].fetch_or(uint64_t(1) << (code % 64));
+    return 1;
 }
 
 int TKeyboard::Update()
 {
     previous_ = state_;
+    // Taken at every read, so that a latched press counts in the next read alone.
+    std::array<uint64_t, 4> latched{};
+    for (size_t i = 0; i < latched.size(); ++i)
+        latched[i] = latched_[i].exchange(0);
     if (injected_) {
         state_ = injectedState_;
         state_[0] = 0;
@@ -135,6 +164,9 @@ int TKeyboard::Update()
     // Foreground only: a window in the background hears nothing, as every key were up.
     if (SDL_GetKeyboardFocus() != static_cast<SDL_Window*>(window_))
         return 0;
+    for (int code = 1; code < 256; ++code)
+        if ((latched[code / 64] >> (code % 64)) & 1)
+            state_[code] = 0x80;
     int count = 0;
     const Uint8* keys = SDL_GetKeyboardState(&count);
     if (keys == nullptr)

@@ -6,24 +6,41 @@
 //   8/4/6/2, ...), filled from SDL's scancodes through our own table, so keys are
 //   layout-independent;
 // - Update() keeps the previous state and reads the new one, once per tick;
+// - a keyboard that latches presses (the game's) also reads a key as down in the one Update
+//   after it went down, though it is up again by then: a tap shorter than a tick still counts
+//   once; a key held across reads reads as it is;
 // - KeyDown(code): down in the last state read; KeyPressed(code): down now, up before;
 // - foreground only: while the owning window lacks keyboard focus every key reads as up;
 // - code 0 (and any code outside 1..255) never reads as down.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 
+union SDL_Event;
+
+// What a read sees of a key that went down and up again since the read before: nothing (the
+// state alone, for a dialog that waits for the next key), or the press, once.
+enum class TKeyReading { StateOnly, LatchPresses };
+
 class TKeyboard {
 public:
+    TKeyboard() = default;
+    ~TKeyboard();
+    TKeyboard(const TKeyboard&) = delete;
+    TKeyboard& operator=(const TKeyboard&) = delete;
+
     // Opens the keyboard for the window (an SDL_Window*, kept opaque here). 0 on success,
-    // -1 when already initialised or without a window.
-    int Initialize(void* ownerWindow);
+    // -1 when already initialised or without a window. Latched presses are taken from SDL's
+    // key events for the window as they are queued, whoever pumps them.
+    int Initialize(void* ownerWindow, TKeyReading reading = TKeyReading::StateOnly);
     // Keeps the previous state and reads the new one. 0 on success, negative when the
     // keyboard was never initialised (then no key is ever down). It reads SDL's key state as
     // the last pumped events left it: pumping events (SDL_PumpEvents, SDL_PollEvent, ...)
-    // before each Update is the caller's business.
+    // before each Update is the caller's business. Presses latched since the last Update count
+    // in this one only.
     int Update();
     bool KeyDown(int code) const;
     bool KeyPressed(int code) const;
@@ -38,12 +55,17 @@ public:
     void ReleaseAllInjected();
 
 private:
+    // SDL's event watch: notes the key presses of the owning window.
+    static int WatchEvent(void* keyboard, SDL_Event* event);
     bool initialized_ = false;
+    bool latching_ = false;
     bool injected_ = false;
     void* window_ = nullptr;
     std::array<uint8_t, 256> state_{};
     std::array<uint8_t, 256> previous_{};
     std::array<uint8_t, 256> injectedState_{};
+    // Codes pressed since the last Update, a bit each; set from SDL's event watch.
+    std::array<std::atomic<uint64_t>, 4> latched_{};
 };
 
 // The name shown for a scan code: fixed English texts, independent of the layout ("Arrow Up",

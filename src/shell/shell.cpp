@@ -223,7 +223,8 @@ void TForm1::StartUp()
     int outerW = 0, outerH = 0;
     Window.OuterSize(outerW, outerH);
     StartUpCommon(outerW, outerH);
-    Inp.Initialize(Window.Handle());
+    // A tap shorter than a tick still counts: a busy machine can run ticks late.
+    Inp.Initialize(Window.Handle(), TKeyReading::LatchPresses);
     // Without pads the game is played on the keyboard alone: a pad problem is told, not fatal.
     std::string padError;
     if (!Pads.Initialize(Window.Handle(), SettingsFolder(), padError))

@@ -1,0 +1,288 @@
+// A press that starts and ends between two reads of the keyboard or the pads counts in the
+// next read, and in that one read only; keys and buttons fed as SDL events, as SDL queues them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gamepads.h"
+#include "platform/keyboard.h"
+#include "platform/virtual_pad.h"
+
+namespace {
+
+constexpr int EnterCode = 28, SpaceCode = 57, UpCode = 200;
+
+// The reads of one timer pass that runs late: up to 8 ticks back to back, no events between.
+constexpr int ReadsPerPass = 8;
+
+// A shown window with the keyboard focus, on the X server of DISPLAY.
+class KeyLatchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* display = std::getenv("DISPLAY");
+        if (display == nullptr || *display == '\0')
+            GTEST_SKIP() << "needs an X server";
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        window = SDL_CreateWindow("latch", 0, 0, 320, 240, SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        SDL_ShowWindow(window);
+        // Without a window manager the focus is ours once asked for; the answer takes a moment.
+        for (int i = 0; i < 500 && SDL_GetKeyboardFocus() != window; ++i) {
+            if (i % 50 == 0)
+                SDL_SetWindowInputFocus(window);
+            Drain();
+            SDL_Delay(10);
+        }
+        ASSERT_EQ(SDL_GetKeyboardFocus(), window) << "the window did not get the keyboard focus";
+    }
+    void TearDown() override
+    {
+        if (window)
+            SDL_DestroyWindow(window);
+        Drain();
+    }
+    // What the message loop does before a pass: every queued event taken.
+    static void Drain()
+    {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+        }
+    }
+    void Key(SDL_Scancode sc, bool down, Uint32 windowId, bool repeat = false) const
+    {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.windowID = windowId;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.repeat = repeat ? 1 : 0;
+        e.key.keysym.scancode = sc;
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    }
+    void Tap(SDL_Scancode sc) const
+    {
+        Key(sc, true, Id());
+        Key(sc, false, Id());
+    }
+    Uint32 Id() const { return SDL_GetWindowID(window); }
+    // The reads of a pass in which `code` reads as down, and those in which it is a new press.
+    static std::string Reads(TKeyboard& keyboard, int code)
+    {
+        std::string down, pressed;
+        for (int i = 0; i < ReadsPerPass; ++i) {
+            keyboard.Update();
+            down += keyboard.KeyDown(code) ? 'D' : '.';
+            pressed += keyboard.KeyPressed(code) ? 'P' : '.';
+        }
+        return down + " " + pressed;
+    }
+    SDL_Window* window = nullptr;
+};
+
+constexpr const char* OnceInTheFirstRead = "D....... P.......";
+constexpr const char* Never = "........ ........";
+
+TEST_F(KeyLatchTest, ATapBetweenTwoReadsIsOnePressInTheNextReadAlone)
+{
+    TKeyboard keyboard;
+    ASSERT_EQ(keyboard.Initialize(window, TKeyReading::LatchPresses), 0);
+    keyboard.Update();
+    Tap(SDL_SCANCODE_RETURN);
+    Drain();
+    EXPECT_EQ(Reads(keyboard, EnterCode), OnceInTheFirstRead);
+
+    // Two taps of one key before a read are one press; taps of two keys are a press each.
+    Tap(SDL_SCANCODE_UP);
+    Tap(SDL_SCANCODE_UP);
+    Tap(SDL_SCANCODE_SPACE);
+    Drain();
+    keyboard.Update();
+    EXPECT_TRUE(keyboard.KeyPressed(UpCode));
+    EXPECT_TRUE(keyboard.KeyPressed(SpaceCode));
+    keyboard.Update();
+    EXPECT_FALSE(keyboard.KeyDown(UpCode) || keyboard.KeyDown(SpaceCode));
+
+    // A press still queued (the loop has not polled yet) counts as well: the watch sees it
+    // when it is queued.
+    Tap(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(Reads(keyboard, EnterCode), OnceInTheFirstRead);
+    Drain();
+    EXPECT_EQ(Reads(keyboard, EnterCode), Never);
+}
+
+TEST_F(KeyLatchTest, PressesThatDoNotCount)
+{
+    const struct {
+        const char* what;
+        TKeyReading reading;
+        bool injected;
+        bool otherWindow;
+        bool repeat;
+    } cases[] = {
+        {"a keyboard that reads the state alone", TKeyReading::StateOnly, false, false, false},
+        {"a keyboard fed injected keys", TKeyReading::LatchPresses, true, false, false},
+        {"a press in another window", TKeyReading::LatchPresses, false, true, false},
+        {"an auto-repeat without its press", TKeyReading::LatchPresses, false, false, true},
+    };
+    for (const auto& c : cases) {
+        TKeyboard keyboard;
+        ASSERT_EQ(keyboard.Initialize(window, c.reading), 0);
+        keyboard.UseInjectedState(c.injected);
+        keyboard.Update();
+        Key(SDL_SCANCODE_RETURN, true, c.otherWindow ? Id() + 1000 : Id(), c.repeat);
+        Key(SDL_SCANCODE_RETURN, false, c.otherWindow ? Id() + 1000 : Id());
+        Drain();
+        EXPECT_EQ(Reads(keyboard, EnterCode), Never) << c.what;
+    }
+    // An injected keyboard switched back reads no press latched meanwhile.
+    TKeyboard keyboard;
+    ASSERT_EQ(keyboard.Initialize(window, TKeyReading::LatchPresses), 0);
+    keyboard.UseInjectedState(true);
+    Tap(SDL_SCANCODE_RETURN);
+    keyboard.Update();
+    keyboard.UseInjectedState(false);
+    EXPECT_EQ(Reads(keyboard, EnterCode), Never);
+}
+
+TEST_F(KeyLatchTest, AKeyboardGoneStopsWatching)
+{
+    // A watch left behind by a keyboard that is gone would write to freed memory.
+    for (int i = 0; i < 3; ++i) {
+        auto keyboard = std::make_unique<TKeyboard>();
+        ASSERT_EQ(keyboard->Initialize(window, TKeyReading::LatchPresses), 0);
+        Tap(SDL_SCANCODE_RETURN);
+    }
+    Drain();
+    TKeyboard keyboard;
+    ASSERT_EQ(keyboard.Initialize(window, TKeyReading::LatchPresses), 0);
+    Tap(SDL_SCANCODE_SPACE);
+    EXPECT_EQ(Reads(keyboard, SpaceCode), OnceInTheFirstRead);
+}
+
+// The pads, through the real path: a virtual pad's button changes as SDL reads the device
+// when the message loop pumps events, several times between two of the game's reads.
+class PadLatchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(Pads.Initialize(nullptr, "", error)) << error;
+        pads.push_back(std::make_unique<TVirtualPad>("Pad one"));
+        pads.push_back(std::make_unique<TVirtualPad>("Pad two"));
+        ASSERT_TRUE(pads[0]->Plugged() && pads[1]->Plugged()) << SDL_GetError();
+        Pads.Update();
+        ASSERT_TRUE(Pads.Connected(0) && Pads.Connected(1));
+    }
+    void TearDown() override
+    {
+        pads.clear();
+        Pads.Shutdown();
+        Pads.Update();
+    }
+    // A pass of the message loop: SDL reads the pads and the events are taken.
+    static void Pump()
+    {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+        }
+    }
+    // The reads of a pass for one player's button, and in `other` the same for the other player.
+    static std::string Reads(int player, TPadButton button, std::string* other = nullptr)
+    {
+        std::string down[2], pressed[2];
+        for (int i = 0; i < ReadsPerPass; ++i) {
+            Pads.Update();
+            for (int p = 0; p < 2; ++p) {
+                down[p] += Pads.Down(p, button) ? 'D' : '.';
+                pressed[p] += Pads.Pressed(p, button) ? 'P' : '.';
+            }
+        }
+        if (other)
+            *other = down[1 - player] + " " + pressed[1 - player];
+        return down[player] + " " + pressed[player];
+    }
+    std::vector<std::unique_ptr<TVirtualPad>> pads;
+};
+
+TEST_F(PadLatchTest, AButtonTappedBetweenTwoReadsIsOnePressForItsPlayer)
+{
+    const struct {
+        SDL_GameControllerButton button;
+        TPadButton role;
+    } buttons[] = {
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, TPadButton::Up},       {SDL_CONTROLLER_BUTTON_DPAD_DOWN, TPadButton::Down},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, TPadButton::Left},   {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, TPadButton::Right},
+        {SDL_CONTROLLER_BUTTON_A, TPadButton::Tongue},         {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, TPadButton::Tongue},
+        {SDL_CONTROLLER_BUTTON_START, TPadButton::Escape},
+    };
+    for (int player = 0; player < 2; ++player) {
+        for (const auto& b : buttons) {
+            pads[player]->Button(b.button, true);
+            Pump();
+            pads[player]->Button(b.button, false);
+            Pump();
+            std::string other;
+            EXPECT_EQ(Reads(player, b.role, &other), OnceInTheFirstRead) << "player " << player << ", button " << b.button;
+            EXPECT_EQ(other, Never) << "the other player, button " << b.button;
+        }
+    }
+    // A button without a role, and the right stick, steer nothing however briefly pressed.
+    pads[0]->Button(SDL_CONTROLLER_BUTTON_B, true);
+    pads[0]->Axis(SDL_CONTROLLER_AXIS_RIGHTX, 32767);
+    Pump();
+    pads[0]->Button(SDL_CONTROLLER_BUTTON_B, false);
+    pads[0]->Axis(SDL_CONTROLLER_AXIS_RIGHTX, 0);
+    Pump();
+    Pads.Update();
+    for (TPadButton role : {TPadButton::Up, TPadButton::Down, TPadButton::Left, TPadButton::Right, TPadButton::Tongue,
+                            TPadButton::Escape})
+        EXPECT_FALSE(Pads.Down(0, role));
+}
+
+TEST_F(PadLatchTest, AStickFlickedPastTheDeadZoneAndBackIsOnePress)
+{
+    const struct {
+        SDL_GameControllerAxis axis;
+        int value;
+        TPadButton role; // none when `seen` is false
+        bool seen;
+    } flicks[] = {
+        {SDL_CONTROLLER_AXIS_LEFTX, -32768, TPadButton::Left, true},
+        {SDL_CONTROLLER_AXIS_LEFTX, 32767, TPadButton::Right, true},
+        {SDL_CONTROLLER_AXIS_LEFTY, -32768, TPadButton::Up, true},
+        {SDL_CONTROLLER_AXIS_LEFTY, 32767, TPadButton::Down, true},
+        {SDL_CONTROLLER_AXIS_LEFTX, -9000, TPadButton::Left, false}, // inside the dead zone
+    };
+    for (const auto& f : flicks) {
+        pads[0]->Axis(f.axis, f.value);
+        Pump();
+        pads[0]->Axis(f.axis, 0);
+        Pump();
+        EXPECT_EQ(Reads(0, f.role), f.seen ? OnceInTheFirstRead : Never) << "axis " << f.axis << " at " << f.value;
+    }
+}
+
+TEST_F(PadLatchTest, AHeldButtonReadsAsBeforeAndAPadUnpluggedLeavesNoPress)
+{
+    // Held across reads: pressed once, down while held, up at the first read after it is let go.
+    pads[0]->Button(SDL_CONTROLLER_BUTTON_A, true);
+    Pump();
+    EXPECT_EQ(Reads(0, TPadButton::Tongue), "DDDDDDDD P.......");
+    pads[0]->Button(SDL_CONTROLLER_BUTTON_A, false);
+    Pump();
+    EXPECT_EQ(Reads(0, TPadButton::Tongue), Never);
+
+    // A tap and then the pad pulled out before the read: the player has no pad, and no press.
+    pads[1]->Button(SDL_CONTROLLER_BUTTON_START, true);
+    Pump();
+    pads[1]->Button(SDL_CONTROLLER_BUTTON_START, false);
+    Pump();
+    pads[1]->Unplug();
+    EXPECT_EQ(Reads(1, TPadButton::Escape), Never);
+    EXPECT_FALSE(Pads.Connected(1));
+}
+
+} // namespace
