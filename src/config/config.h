@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,6 +105,8 @@ public:
 
     bool Load();
     bool Save();
+    // Why the last Save failed, in the system's words ("" after a save that worked).
+    const std::string& SaveError() const { return saveError_; }
     // The reader and writer on an in-memory text (Load and Save use them on the file).
     bool LoadFromText(const std::string& text);
     std::string SaveToText() const;
@@ -140,7 +143,13 @@ public:
 private:
     std::string fileName_;
     std::string folder_;
+    std::string saveError_;
 };
+
+// Saves, and while the save fails tries again four times over about three quarters of a
+// second: on Windows another program (a virus scanner, an indexer) may hold the file for a
+// moment. `wait` sleeps the milliseconds it is given (empty: the real sleep).
+bool SaveRetrying(TConfig& config, const std::function<void(int milliseconds)>& wait = {});
 
 // "$User" / "$AllUsers" (exact case) expand to the per-user / all-users settings folder;
 // any other base is a folder. The result ends with the path separator.

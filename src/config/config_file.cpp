@@ -9,8 +9,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <limits>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 int64_t ConfigSaveFailAfterBytes = -1;
@@ -506,21 +509,26 @@ bool WriteAll(int fd, std::string_view data)
 // Writes a sibling temporary file, flushes it to disk and renames it over the old file, so
 // a failed save leaves the old file as it was. A file the user may not write, or one with no
 // write bit for anyone (a settings file made read-only to keep it, even when run as root), is
-// refused, not replaced.
+// refused, not replaced. A failure leaves its reason in errno.
 bool ReplaceFile(const std::string& linkPath, std::string_view data)
 {
+    const auto fail = [](int error) {
+        errno = error;
+        return false;
+    };
     // A settings file kept in another folder through a symbolic link is replaced there, and the
     // link stays.
+    errno = 0;
     const std::string path = ResolveLinks(linkPath);
     if (path.empty())
-        return false;
+        return fail(errno ? errno : ENOENT);
     struct stat old;
     const bool exists = stat(path.c_str(), &old) == 0;
     if (exists && access(path.c_str(), W_OK) != 0)
         return false;
     // Root may write any file: a file with no write bit for anyone was made read-only on purpose.
     if (exists && S_ISREG(old.st_mode) && (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        return false;
+        return fail(EACCES);
     static unsigned counter = 0;
     std::string temp;
     int fd = -1;
@@ -536,11 +544,18 @@ bool ReplaceFile(const std::string& linkPath, std::string_view data)
     if (exists && S_ISREG(old.st_mode))
         ok = KeepMode(fd, old.st_mode); // keep the permissions the file had
     ok = ok && WriteAll(fd, data) && SyncFile(fd);
-    ok = (close(fd) == 0) && ok;
-    ok = ok && MoveOver(temp, path);
+    int error = ok ? 0 : errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && !MoveOver(temp, path)) {
+        ok = false;
+        error = errno;
+    }
     if (!ok) {
         unlink(temp.c_str());
-        return false;
+        return fail(error ? error : EIO);
     }
     // Make the rename itself durable; the new file is in place whatever this gives.
     const size_t slash = path.find_last_of("/\\");
@@ -591,5 +606,26 @@ bool TConfig::Save()
     ForceFolders(Folder());
     if (RecentFiles)
         RecentFiles->SaveToConfig();
-    return ReplaceFile(Path(), SaveToText());
+    saveError_.clear();
+    if (ReplaceFile(Path(), SaveToText()))
+        return true;
+    saveError_ = std::strerror(errno ? errno : EIO);
+    return false;
+}
+
+bool SaveRetrying(TConfig& config, const std::function<void(int milliseconds)>& wait)
+{
+    // Four waits that double: about three quarters of a second in all before giving up.
+    int pause = 50;
+    for (int attempt = 0;; ++attempt) {
+        if (config.Save())
+            return true;
+        if (attempt == 4)
+            return false;
+        if (wait)
+            wait(pause);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+        pause *= 2;
+    }
 }

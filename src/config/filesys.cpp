@@ -26,7 +26,14 @@ bool MoveOver(const std::string& from, const std::string& to)
 {
     if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
-    errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+    // A file another program holds open (a virus scanner, say) refuses the move.
+    const DWORD error = GetLastError();
+    if (error == ERROR_ACCESS_DENIED)
+        errno = EACCES;
+    else if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+        errno = EBUSY;
+    else
+        errno = EIO;
     return false;
 }
 

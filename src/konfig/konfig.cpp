@@ -1,6 +1,7 @@
 #include "konfig/konfig.h"
 
 #include "platform/app.h"
+#include "platform/settings_save.h"
 
 #include <SDL.h>
 
@@ -383,7 +384,7 @@ void TfrmKonfig::zapiszkfg()
     if (Config == nullptr)
         return;
     SaveSettings(*Config, DisplayModes, Shown());
-    Config->Save();
+    SaveSettingsOrSay(*Config, "Konfig");
 }
 
 void TfrmKonfig::btnokClick()

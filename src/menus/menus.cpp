@@ -15,6 +15,7 @@
 #include "graphics/screen.h"
 #include "menus/strings.h"
 #include "platform/app.h"
+#include "platform/settings_save.h"
 #include "world/control.h"
 #include "world/helpers.h"
 
@@ -178,7 +179,7 @@ void TWinieta::Step()
                 Gra = new TGra();
                 Gra->NewGame(StoredFrogCount());
                 if (Config)
-                    Config->Save();
+                    SaveSettingsOrSay(*Config, "qbgame");
             }
         } else if (select && Item == 2) {
             Screen = 1;

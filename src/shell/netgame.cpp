@@ -29,6 +29,7 @@
 #include "platform/app.h"
 #include "platform/cmdline.h"
 #include "platform/keyboard.h"
+#include "platform/settings_save.h"
 #include "platform/startoptions.h"
 #include "net/invite_code.h"
 #include "shell/internet.h"
@@ -886,7 +887,7 @@ int RunNetHeadless()
     StopNetwork();
     SetCloseHandler(nullptr);
     EndRecording();
-    Config->Save();
+    SaveSettingsOrSay(*Config, "qbgame", TSaveReport::ErrorOnly);
     delete Config;
     Config = nullptr;
     return code;

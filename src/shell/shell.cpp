@@ -27,6 +27,7 @@
 #include "platform/gamepads.h"
 #include "platform/keyboard.h"
 #include "platform/msgbox.h"
+#include "platform/settings_save.h"
 #include "platform/progress.h"
 #include "world/control.h"
 #include "world/flies.h"
@@ -108,7 +109,7 @@ void TForm1::FormClose()
     EndRecording();
     // A replay leaves the player's settings as they were.
     if (Config && GameOptions.Replay.empty())
-        Config->Save();
+        SaveSettingsOrSay(*Config, "qbgame");
     if (IsFullscreen)
         Window.LeaveFullscreen();
 }
