@@ -205,8 +205,14 @@ uint32_t HashGame()
 
 uint32_t HashGenerator()
 {
+    // Its words, how many were drawn, and a closing zero: the hash that libstdc++'s
+    // std::mt19937_64 read as plain bytes gave, which the recordings hold.
+    const TRandomEngine& engine = RandomEngine();
     THasher h;
-    h.Bytes(&RandomEngine(), sizeof(TRandomEngine));
+    for (uint64_t w : engine.Words())
+        h.Word(w);
+    h.Word(engine.Drawn());
+    h.Word(0);
     return h.Value();
 }
 

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <set>
 
 #include "world/helpers.h"
+#include "world/random_engine.h"
 
 namespace {
 
@@ -140,5 +145,47 @@ TEST(Random, RangesCoverageAndSeeding)
     EXPECT_EQ(RandomFloat(), a);
     EXPECT_EQ(RandomInt(1000), b);
 }
+
+TEST(Random, EngineDrawsWhatTheStandardGeneratorDraws)
+{
+    // The value the C++ standard gives for the 10000th draw of a default-seeded mt19937_64.
+    TRandomEngine fresh;
+    for (int i = 1; i < 10000; ++i)
+        fresh();
+    EXPECT_EQ(fresh(), 9981545732273789042ULL);
+
+    for (uint64_t seed : {0ULL, 1ULL, 0x5eed5eedULL, 0xFFFFFFFFFFFFFFFFULL}) {
+        TRandomEngine ours(seed);
+        std::mt19937_64 theirs(seed);
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_EQ(ours(), theirs()) << "seed " << seed << ", draw " << i;
+        ours.seed(seed + 3);
+        theirs.seed(seed + 3);
+        for (int i = 0; i < 700; ++i)
+            ASSERT_EQ(ours(), theirs()) << "seed " << seed + 3 << " again, draw " << i;
+    }
+}
+
+#if defined(__GLIBCXX__)
+// The recordings' hashes were made from libstdc++'s generator read as bytes: the state words in
+// their defined order must be those bytes, at every point of the twisting.
+TEST(Random, EngineStateIsTheLayoutTheRecordingsHashed)
+{
+    TRandomEngine ours(0x5eed5eedULL);
+    std::mt19937_64 theirs(0x5eed5eedULL);
+    int drawn = 0;
+    for (int upTo : {0, 1, 311, 312, 313, 700}) {
+        for (; drawn < upTo; ++drawn) {
+            ours();
+            theirs();
+        }
+        std::array<uint64_t, TRandomEngine::StateSize + 1> words{};
+        std::copy(ours.Words().begin(), ours.Words().end(), words.begin());
+        words.back() = ours.Drawn();
+        static_assert(sizeof theirs == sizeof words);
+        EXPECT_EQ(std::memcmp(&theirs, words.data(), sizeof words), 0) << "after " << drawn << " draws";
+    }
+}
+#endif
 
 } // namespace
