@@ -106,11 +106,13 @@ bool LooksLikeCode(std::string_view text)
     return separated && symbols + 1 >= CodeSymbols && symbols <= CodeSymbols + 1;
 }
 
-std::string FormatEndpoint(uint32_t address, uint16_t port)
+std::string FormatAddress(uint32_t address)
 {
     return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 255) + "." +
-           std::to_string((address >> 8) & 255) + "." + std::to_string(address & 255) + ":" + std::to_string(port);
+           std::to_string((address >> 8) & 255) + "." + std::to_string(address & 255);
 }
+
+std::string FormatEndpoint(uint32_t address, uint16_t port) { return FormatAddress(address) + ":" + std::to_string(port); }
 
 bool ParseDottedAddress(std::string_view text, uint32_t& address)
 {

@@ -32,6 +32,8 @@ std::optional<TCodeAddress> DecodeCode(std::string_view text);
 // colon (a mistyped code is refused as such rather than looked up as a machine's name).
 bool LooksLikeCode(std::string_view text);
 
+// "A.B.C.D".
+std::string FormatAddress(uint32_t address);
 // "A.B.C.D:PORT".
 std::string FormatEndpoint(uint32_t address, uint16_t port);
 // Reads "A.B.C.D" into host order; false when it is not a dotted IPv4 address.

@@ -137,6 +137,8 @@ struct TInternet::TState {
     bool PunchPending = false;
     std::vector<uint8_t> Punch;
     std::string Notice;
+    std::string Typed; // LET IN BY CODE, as typed so far
+    bool Connected = false;
 
     void StartStun(int64_t now)
     {
@@ -225,6 +227,7 @@ std::unique_ptr<TInternet> TInternet::ForJoiner(TEnetTransport& transport, const
 void TInternet::Tick(int64_t now, bool connected)
 {
     TState& s = *state_;
+    s.Connected = connected;
     if (s.StartMs < 0) {
         s.StartMs = now;
         if (s.Host)
@@ -329,11 +332,35 @@ bool TInternet::LetIn(const std::string& code, std::string& message)
     return true;
 }
 
+void TInternet::Type(const std::string& typed, bool backspace)
+{
+    TState& s = *state_;
+    if (backspace && !s.Typed.empty())
+        s.Typed.pop_back();
+    for (const char c : typed) {
+        if ((std::isalnum(static_cast<unsigned char>(c)) || c == '-') && s.Typed.size() < 16)
+            s.Typed += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const size_t symbols = static_cast<size_t>(
+            std::count_if(s.Typed.begin(), s.Typed.end(), [](char t) { return t != '-'; }));
+        if (symbols >= 11) {
+            std::string message;
+            if (!LetIn(s.Typed, message))
+                Tell(message + ": " + s.Typed);
+            s.Notice = message;
+            s.Typed.clear();
+        }
+    }
+}
+
 std::vector<std::string> TInternet::TitleLines() const
 {
-    std::vector<std::string> lines = state_->Lines;
-    if (!state_->Notice.empty())
-        lines.push_back(state_->Notice);
+    const TState& s = *state_;
+    std::vector<std::string> lines = s.Lines;
+    if (s.Host && !s.Windowless && !s.Connected && !lines.empty()) {
+        // On the invite code's line: the title has room for four lines above the name.
+        const std::string typing = s.Typed.empty() && !s.Notice.empty() ? s.Notice : s.Typed + "_";
+        lines.back() += "   LET IN BY CODE: " + typing;
+    }
     return lines;
 }
 

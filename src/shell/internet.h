@@ -39,6 +39,9 @@ public:
     // An answer code given to the host: sends to its address for a while. False, with the
     // message to show, when the code is not a correct answer code.
     bool LetIn(const std::string& code, std::string& message);
+    // Keys typed on a host's title (LET IN BY CODE): letters, digits and dashes, Backspace;
+    // a whole code is taken at once, right or not.
+    void Type(const std::string& typed, bool backspace);
     // The hint for a joiner that was never answered.
     std::string NoAnswerHint() const;
 

@@ -240,7 +240,20 @@ void EntryTick()
     } else if (choice == TNetEntry::TChoice::Join) {
         std::string error;
         n.EntryScreen.Message.clear();
-        if (!Connect(n.EntryScreen.Host(), n.EntryScreen.Port(), error))
+        std::string host = n.EntryScreen.Host();
+        uint16_t port = n.EntryScreen.Port();
+        // An invite code in place of the address.
+        n.Options.JoinByCode = LooksLikeCode(host);
+        if (n.Options.JoinByCode) {
+            const std::optional<TCodeAddress> code = DecodeCode(host);
+            if (!code || code->Kind != TCodeKind::Invite) {
+                n.EntryScreen.Message = "THAT CODE IS NOT RIGHT";
+                return;
+            }
+            host = FormatAddress(code->Address);
+            port = code->Port;
+        }
+        if (!Connect(host, port, error))
             n.EntryScreen.Message = error;
         else if (Winieta)
             Winieta->ShowTitle(true);
@@ -812,7 +825,17 @@ void NetProcessTick()
             RecordConfirmed();
         }
     } else {
-        if (Winieta)
+        std::string typed;
+        if (n.Internet && n.Play->IsHost() && !n.Options.NoWindow) {
+            // LET IN BY CODE: an answer code typed on the host's title; the menu does not
+            // move under the letters typed.
+            for (int code = 1; code < 256; ++code)
+                if (Inp.KeyPressed(code))
+                    if (const char c = EntryCharacter(code))
+                        typed += c;
+            n.Internet->Type(typed, Inp.KeyPressed(BackspaceKey));
+        }
+        if (Winieta && typed.empty())
             Winieta->Step();
         // Without a window there is nobody to choose START NEW GAME: the host starts at once.
         if (n.Options.NoWindow && n.Play->IsHost() && n.Play->Ready() && !n.StartedOnce && !n.Game)

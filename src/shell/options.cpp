@@ -164,8 +164,7 @@ std::optional<int> ReadGameOptions(int argc, const char* const* argv, TGameOptio
                                              "'" + (code ? " is an answer code, for the host" : "") + "\n");
             return 1;
         }
-        options.JoinAddress = FormatEndpoint(code->Address, code->Port);
-        options.JoinAddress.resize(options.JoinAddress.rfind(':'));
+        options.JoinAddress = FormatAddress(code->Address);
         options.Port = code->Port;
         options.JoinByCode = true;
     } else if (options.Join && !line.Value("join").empty()) {
