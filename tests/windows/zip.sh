@@ -51,7 +51,7 @@ while read -r file; do
   [[ -n "${is_expected[$file]:-}" ]] || problem "not one of the build's data files: $top/$file"
 done < <(cd "$dir" && find data -type f)
 # Each library's and each font's licence.
-for name in libsdl2 openal-soft libogg libvorbis enet imgui fonts-dejavu-core fonts-dejavu-extra \
+for name in libsdl2 openal-soft libogg libvorbis enet imgui miniupnpc libnatpmp fonts-dejavu-core fonts-dejavu-extra \
             fonts-liberation mingw-w64-common gcc-mingw-w64-base; do
   compgen -G "$dir/licenses/$name.*" >/dev/null || problem "no licence of $name in $top/licenses/"
 done

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# A host with a window, behind a router that maps nothing, lets a joiner in by the answer code
+# typed on its title (LET IN BY CODE): a mistyped code is refused, the right one lets the
+# joiner (behind another home router, without window) in. Needs Xvfb and xdotool.
+# Usage: let_in_window.sh <build folder>
+set -uo pipefail
+BUILD_DIR="$(cd "${1:?usage: let_in_window.sh <build folder>}" && pwd)"
+GAME="$BUILD_DIR/qbgame"
+source "$(dirname "$0")/inet.inc"
+inet_skip_unless_able
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; rm -rf "$QB_INET_DIR"; exit 77; }
+done
+trap inet_teardown EXIT
+[[ -x "$GAME" ]] || { echo "FAIL: no qbgame in $BUILD_DIR"; exit 1; }
+cd "$QB_INET_DIR"
+export XDG_CONFIG_HOME="$QB_INET_DIR/config" ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
+fail() { echo "FAIL: $*"; for f in *.err; do echo "--- $f"; tail -n 20 "$f"; done; exit 1; }
+wait_for() {
+  local end=$((SECONDS + $1))
+  until grep -qF -- "$3" "$2" 2>/dev/null; do
+    ((SECONDS < end)) || return 1
+    sleep 0.1
+  done
+}
+
+# An X server of our own (its socket in /tmp/.X11-unix reaches into the namespaces).
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>displayfd >/dev/null 2>&1 &
+QB_INET_PIDS+=($!)
+for _ in $(seq 50); do [[ -s displayfd ]] && break; sleep 0.1; done
+[[ -s displayfd ]] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n 1 displayfd)"
+
+inet_backbone
+inet_router 2 cone none
+inet_router 4 cone none
+inet_wait_ready || exit 1
+
+inet_start h4 /dev/null bash -c 'exec "$@" > host.out 2> host.err' - "$GAME" --host 24750 --stun "$QB_INET_STUN" --no-sound
+wait_for 20 host.err "invite code:" || fail "the host showed no invite code"
+invite=$(sed -n 's/.*invite code: //p' host.err)
+inet_start h2 /dev/null bash -c 'exec "$@" > join.out 2> join.err' - "$GAME" --join "$invite" --no-window \
+  --stun "$QB_INET_STUN"
+wait_for 15 join.err "answer code:" || fail "the joiner showed no answer code"
+answer=$(sed -n 's/.*answer code: //p' join.err)
+
+# type <code>: the code's keys, one by one, into the host's window.
+type_code() {
+  local i ch
+  for ((i = 0; i < ${#1}; i++)); do
+    ch="${1:i:1}"
+    [[ "$ch" == - ]] && ch=minus
+    xdotool key --delay 120 "${ch,,}"
+  done
+}
+wrong="${answer:0:2}$([[ ${answer:2:1} == Z ]] && echo Y || echo Z)${answer:3}"
+type_code "$wrong"
+wait_for 5 host.err "THAT CODE IS NOT RIGHT: $wrong" || fail "the host took a mistyped answer code"
+type_code "$answer"
+wait_for 5 host.err "letting in" || fail "the host did not take the answer code"
+wait_for 20 join.err "waiting for the host to start" || fail "the joiner was not let in"
+wait_for 5 host.err "player 2 has joined" || fail "the host did not see the joiner"
+echo "let_in_window: a mistyped code refused, the answer code typed on the title let the joiner in"
