@@ -7,6 +7,12 @@
 #
 #   bash tests/e2e/net_windows.sh <build folder>
 set -euo pipefail
+# The entry screen looks for hosts by broadcast: where a network namespace can be made (root),
+# the whole test runs in one of its own with loopback alone, so that nothing reaches the
+# machine's own network (the X server's socket is a file, which still reaches in).
+if [[ -z "${QB_NET_WINDOWS_NETNS:-}" && $(id -u) -eq 0 ]] && unshare --net true 2>/dev/null; then
+    exec env QB_NET_WINDOWS_NETNS=1 unshare --net bash -c 'ip link set lo up && exec bash "$0" "$@"' "$0" "$@"
+fi
 BUILD_DIR="$(cd "${1:?usage: net_windows.sh <build folder>}" && pwd)"
 screens="${QB_SCREENS:-$BUILD_DIR/screens}"
 mkdir -p "$screens"
