@@ -129,9 +129,10 @@ protected:
         return o;
     }
 
-    // The same game through a session that gets player 2's keys `0..maxDelay` ticks late.
+    // The same game through a session that gets player 2's keys `minDelay..maxDelay` ticks late.
     TOutcome Delayed(uint64_t seed, int64_t ticks, int maxDelay, uint32_t delaySeed,
-                     TRollbackSession::TSoundMode mode, std::vector<TSessionEvent>& events, int64_t& rollbacks)
+                     TRollbackSession::TSoundMode mode, std::vector<TSessionEvent>& events, int64_t& rollbacks,
+                     int minDelay = 0, int64_t* replayed = nullptr)
     {
         NewPond(seed);
         TOutcome o;
@@ -140,7 +141,7 @@ protected:
         std::mt19937 delays(delaySeed);
         std::multimap<int64_t, int64_t> arrivals; // frame -> tick of player 2's keys
         for (int64_t t = 0; t < ticks; ++t)
-            arrivals.emplace(t + static_cast<int64_t>(delays() % static_cast<uint32_t>(maxDelay + 1)), t);
+            arrivals.emplace(t + minDelay + static_cast<int64_t>(delays() % static_cast<uint32_t>(maxDelay - minDelay + 1)), t);
         for (int64_t frame = 0; session.ConfirmedTicks() < ticks; ++frame) {
             const auto [from, to] = arrivals.equal_range(frame);
             for (auto it = from; it != to; ++it)
@@ -161,6 +162,8 @@ protected:
         o.Hashes = session.ConfirmedHashes();
         o.Final = HashWorldState();
         rollbacks = session.Rollbacks();
+        if (replayed)
+            *replayed = session.TicksReplayed();
         return o;
     }
 };
@@ -175,7 +178,9 @@ TEST_F(RollbackTest, LateKeysGiveTheGameOfStraightPlay)
         uint32_t DelaySeed;
         bool Waits;
     };
-    const Case cases[] = {{11, 15, 1, false}, {23, 15, 2, false}, {37, 24, 3, true}};
+    // A session predicts at most MaxLead ticks: keys up to MaxLead ticks late never make it wait,
+    // one tick more does.
+    const Case cases[] = {{11, MaxLead, 1, false}, {23, MaxLead, 2, false}, {41, MaxLead + 1, 4, true}, {37, 24, 3, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE("seed " + std::to_string(c.Seed) + ", delays up to " + std::to_string(c.MaxDelay));
         int64_t ticks = 0;
@@ -204,6 +209,71 @@ TEST_F(RollbackTest, LateKeysGiveTheGameOfStraightPlay)
     }
 }
 
+// Player 2's keys exactly one tick late: each tick is played on the keys of the tick before, so
+// a held key costs nothing and each change of player 2's keys costs one rollback of one tick.
+TEST_F(RollbackTest, KeysOneTickLateCostOneRollbackPerChange)
+{
+    int64_t ticks = 0;
+    const TOutcome straight = Straight(23, ticks);
+    int64_t changes = 0;
+    for (int64_t t = 0; t < ticks; ++t)
+        changes += PlayerKeys(1, t) != (t == 0 ? 0 : PlayerKeys(1, t - 1));
+    ASSERT_GT(changes, 20);
+    std::vector<TSessionEvent> events;
+    int64_t rollbacks = 0, replayed = 0;
+    const TOutcome late = Delayed(23, ticks, 1, 1, TRollbackSession::TSoundMode::WhenConfirmed, events, rollbacks,
+                                  1, &replayed);
+    EXPECT_EQ(late.Final, straight.Final);
+    EXPECT_EQ(rollbacks, changes);
+    EXPECT_EQ(replayed, changes);
+}
+
+// A game that only counts its ticks and keeps the actions each tick was played with.
+class TTickCounter final : public TRollbackGame {
+public:
+    void SaveState(int slot) override { slots_[static_cast<size_t>(slot)] = tick_; }
+    void LoadState(int slot) override { tick_ = slots_[static_cast<size_t>(slot)]; }
+    void AdvanceTick(uint16_t actions) override { Played.push_back({tick_++, actions}); }
+    uint32_t StateHash() override { return static_cast<uint32_t>(tick_); }
+    std::vector<std::pair<int64_t, uint16_t>> Played; // every play of a tick, replays included
+
+private:
+    int64_t tick_ = 0;
+    int64_t slots_[MaxLead + 2] = {};
+};
+
+// A tick whose remote keys are missing is played on the latest ones known before it, also
+// while an earlier tick is still missing (the ticks in between are not confirmed yet).
+TEST(RollbackPrediction, AMissingTickTakesTheLatestKeysKnownBeforeIt)
+{
+    TTickCounter game;
+    TRollbackSession session(game, 0, TRollbackSession::TSoundMode::WhenConfirmed);
+    const uint8_t remote[] = {0, 3, 5, 9, 17};
+    for (int64_t t = 1; t <= 4; ++t) // tick 0's keys are late
+        session.AddRemoteKeys(t, remote[t]);
+    for (int t = 0; t <= 6; ++t) {
+        session.AddLocalKeys(1);
+        ASSERT_TRUE(session.Advance());
+    }
+    const std::vector<std::pair<int64_t, uint16_t>> firstPlays = {
+        {0, 1}, {1, 1 | 3 << 5}, {2, 1 | 5 << 5}, {3, 1 | 9 << 5}, {4, 1 | 17 << 5}, {5, 1 | 17 << 5}, {6, 1 | 17 << 5}};
+    EXPECT_EQ(game.Played, firstPlays);
+    EXPECT_EQ(session.ConfirmedTicks(), 0);
+
+    // Keys as predicted cost nothing; the first that differs takes its tick back, once.
+    session.AddRemoteKeys(0, 0);
+    session.AddRemoteKeys(5, 17);
+    session.AddRemoteKeys(6, 2);
+    session.AddLocalKeys(1);
+    ASSERT_TRUE(session.Advance());
+    EXPECT_EQ(session.Rollbacks(), 1);
+    EXPECT_EQ(session.TicksReplayed(), 1);
+    EXPECT_EQ(session.ConfirmedTicks(), 7);
+    ASSERT_EQ(game.Played.size(), 9u);
+    EXPECT_EQ(game.Played[7], (std::pair<int64_t, uint16_t>{6, 1 | 2 << 5}));
+    EXPECT_EQ(game.Played[8], (std::pair<int64_t, uint16_t>{7, 1 | 2 << 5}));
+}
+
 // Sounds handed out as soon as their tick is played: every sound of straight play is heard
 // once, at its tick, however late the keys; none is handed out twice.
 TEST_F(RollbackTest, SoundsStartedWhenPlayedAreNeverRepeatedNorLost)
@@ -226,9 +296,12 @@ TEST_F(RollbackTest, SoundsStartedWhenPlayedAreNeverRepeatedNorLost)
     for (const TTickEvent& e : late.Sounds)
         ++started[key(e)];
     size_t extra = 0;
-    for (const auto& [k, n] : started)
-        if (!wanted.count(k))
+    for (const auto& [k, n] : started) {
+        if (!wanted.count(k)) {
+            EXPECT_EQ(n, 1) << "handed out twice: tick " << std::get<0>(k) << ", sound " << std::get<2>(k);
             extra += static_cast<size_t>(n);
+        }
+    }
     for (const auto& [k, n] : wanted)
         EXPECT_EQ(started[k], n) << "tick " << std::get<0>(k) << ", sound " << std::get<2>(k);
     EXPECT_EQ(late.Sounds.size(), straight.Sounds.size() + extra);

@@ -129,8 +129,12 @@ TEST(NetKeys, InboxRefusesContradictionsAndPacketsFarAhead)
     TNetKeys changed{0, 0, 2, 2, {9, 4}}; // tick 2 was 3
     EXPECT_FALSE(in.Take(changed));
     EXPECT_EQ(in.Received(), 3u); // and tick 3 of that packet was not taken either
+    // The window ends Window ticks past the first missing tick: a packet may end exactly there,
+    // not one past it.
     TNetKeys far{0, 0, 3 + TKeyInbox::Window, 1, {1}};
     EXPECT_FALSE(in.Take(far));
+    TNetKeys edge{0, 0, 3 + TKeyInbox::Window - 2, 2, {1, 1}};
+    EXPECT_TRUE(in.Take(edge));
     TNetKeys fill{0, 0, 3, 2, {4, 5}};
     ASSERT_TRUE(in.Take(fill));
     EXPECT_EQ(in.Received(), 7u);

@@ -429,8 +429,8 @@ TEST_F(NetPlayTest, PauseContinueAndAbortReachBothSides)
     // Both press Escape nearly at once: one pause, at the earlier Escape's tick.
     const int64_t k = host.Play.NextKeyTick() + 10;
     ASSERT_TRUE(StepUntilPaused(wire, host, joiner, {k + 3}, {k}));
-    EXPECT_EQ(host.PausedAtTick, joiner.PausedAtTick);
-    EXPECT_LE(host.PausedAtTick, k + 3 + MaxLead + 1);
+    EXPECT_EQ(host.PausedAtTick, k + MaxLead + 1);
+    EXPECT_EQ(joiner.PausedAtTick, host.PausedAtTick);
 
     host.Play.Abort();
     for (int i = 0; i < 60; ++i)
@@ -442,6 +442,47 @@ TEST_F(NetPlayTest, PauseContinueAndAbortReachBothSides)
     EXPECT_TRUE(joiner.Play.Ready());
     // Still connected: the host starts the next game.
     EXPECT_TRUE(host.Play.StartGame(5, Settings()).has_value());
+}
+
+// A Continue ends only the pause it names. One for a later pause waits for that pause; one for
+// an earlier pause (a resend overtaken by keys, say) is stale; either leaves this pause standing.
+TEST_F(NetPlayTest, AContinueForAnotherPauseLeavesThisOneStanding)
+{
+    TSimLink wire(LossyLink());
+    TSide host(wire.Host(), true, 1), joiner(wire.Joiner(), false, 1);
+    TNetStart start;
+    ASSERT_TRUE(Connect(wire, host, joiner, start));
+    ASSERT_TRUE(StepUntilPaused(wire, host, joiner, {200}));
+    const int64_t first = host.PausedAtTick;
+    ASSERT_EQ(first, 200 + MaxLead + 1);
+    auto sendContinue = [&](int64_t tick) {
+        const TNetContinue c{start.Game, static_cast<uint32_t>(tick)};
+        wire.Joiner().Send(TNetChannel::Reliable, EncodePacket(c));
+        for (int i = 0; i < 30; ++i)
+            Step(wire, host, joiner);
+    };
+
+    sendContinue(first + 600); // a pause that has not come
+    EXPECT_TRUE(host.Play.Paused()) << "a Continue for a later pause ended this one";
+    EXPECT_FALSE(Has(host, TNetNotice::Continued));
+
+    joiner.Play.Continue();
+    for (int i = 0; i < 60; ++i)
+        Step(wire, host, joiner);
+    ASSERT_FALSE(host.Play.Paused());
+    const int64_t k = host.Play.NextKeyTick() + 10;
+    ASSERT_TRUE(StepUntilPaused(wire, host, joiner, {k}));
+    ASSERT_EQ(host.PausedAtTick, k + MaxLead + 1);
+    const auto continued = std::count_if(host.Notices.begin(), host.Notices.end(),
+                                         [](const TNetNotice& n) { return n.Kind == TNetNotice::Continued; });
+
+    sendContinue(first); // the first pause's Continue once more
+    EXPECT_TRUE(host.Play.Paused()) << "a stale Continue for an earlier pause ended this one";
+    EXPECT_EQ(std::count_if(host.Notices.begin(), host.Notices.end(),
+                            [](const TNetNotice& n) { return n.Kind == TNetNotice::Continued; }),
+              continued);
+    EXPECT_TRUE(joiner.Play.Paused());
+    EXPECT_EQ(host.Play.CurrentTick(), host.PausedAtTick);
 }
 
 // Two programs that differ in any part of the fingerprint refuse each other, each saying what
