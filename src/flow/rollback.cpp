@@ -114,23 +114,26 @@ void TRollbackSession::AddLocalKeys(uint8_t keys)
     ++localKeysFor_;
 }
 
-void TRollbackSession::AddRemoteKeys(int64_t tick, uint8_t keys)
+bool TRollbackSession::AddRemoteKeys(int64_t tick, uint8_t keys)
 {
     keys &= 0x1F;
+    if (tick >= localKeysFor_ + MaxRemoteAhead)
+        return false;
     if (tick < confirmed_ || tick < 0)
-        return;
+        return true;
     latestRemote_ = std::max(latestRemote_, tick);
     if (tick >= recordsBase_ + static_cast<int64_t>(records_.size())) {
         early_.emplace(tick, keys);
-        return;
+        return true;
     }
     TTickRecord& r = Record(tick);
     if (r.RemoteKnown)
-        return;
+        return true;
     r.RemoteKnown = true;
     if (tick < tick_ && r.Remote != keys && (firstWrong_ < 0 || tick < firstWrong_))
         firstWrong_ = tick;
     r.Remote = keys;
+    return true;
 }
 
 uint8_t TRollbackSession::Predict(int64_t tick) const

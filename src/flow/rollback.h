@@ -24,6 +24,10 @@
 #include "flow/tick.h"
 
 constexpr int MaxLead = 15;
+// The other side's keys reach at most this far beyond the local keys given: it plays at most
+// MaxLead ticks past our keys it holds, and both sides read keys a few ticks before playing
+// them. Keys further ahead come from a broken sender and are refused, so nothing piles up.
+constexpr int MaxRemoteAhead = 2 * MaxLead;
 
 class TRollbackGame {
 public:
@@ -84,8 +88,9 @@ public:
     // The local player's keys for the next tick to play (five bits: up, down, left, right,
     // tongue). Ignored while the session waits, when keys for that tick are already given.
     void AddLocalKeys(uint8_t keys);
-    // The other player's keys for `tick`, in any order and any number of times.
-    void AddRemoteKeys(int64_t tick, uint8_t keys);
+    // The other player's keys for `tick`, in any order and any number of times. False (and
+    // nothing taken) beyond MaxRemoteAhead ticks past the local keys given.
+    bool AddRemoteKeys(int64_t tick, uint8_t keys);
     // Corrects a wrong prediction if one came to light, then plays the next tick unless that
     // would predict more than MaxLead ticks (then the session waits) or the local keys for it
     // have not been given: false when no tick was played.
@@ -99,6 +104,8 @@ public:
     int64_t ConfirmedTicks() const { return confirmed_; } // ticks played with both players' real keys
     int64_t Rollbacks() const { return rollbacks_; }
     int64_t TicksReplayed() const { return replayed_; }
+    // Remote keys held for ticks not yet reached (at most MaxRemoteAhead and a few).
+    size_t EarlyKeys() const { return early_.size(); }
     // Tick t -> the state's hash after t ticks, for every confirmed multiple of 60.
     const std::map<int64_t, uint32_t>& ConfirmedHashes() const { return hashes_; }
 

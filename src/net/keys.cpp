@@ -30,7 +30,7 @@ TNetKeys TKeyOutbox::Packet(uint16_t game, uint32_t received) const
 bool TKeyInbox::Take(const TNetKeys& packet)
 {
     const uint64_t first = packet.FirstTick, end = first + packet.Count;
-    if (end > static_cast<uint64_t>(received_) + Window)
+    if (end > static_cast<uint64_t>(received_) + Window || end > limit_)
         return false;
     // Check the whole packet before taking any of it.
     for (uint64_t t = std::max<uint64_t>(first, base_); t < end; ++t) {

@@ -34,8 +34,13 @@ public:
     // sense (the sender never runs that far ahead unconfirmed) and is refused.
     static constexpr uint32_t Window = 1024;
 
+    // Ticks from `end` on are refused: the sender cannot have read them yet. Its owner moves
+    // the limit on as the game goes (a packet counted only from Received() could walk the
+    // window forward without end); without one, only the window bounds a packet.
+    void Limit(uint32_t end) { limit_ = end; }
+    uint32_t Limit() const { return limit_; }
     // Takes a packet's ticks. False (and nothing taken) when the packet reaches beyond the
-    // window or gives a held tick other keys than before: such a sender is broken.
+    // window or the limit, or gives a held tick other keys than before: such a sender is broken.
     bool Take(const TNetKeys& packet);
     // Ticks held without a gap from tick 0 (the confirmation to send back).
     uint32_t Received() const { return received_; }
@@ -44,10 +49,13 @@ public:
     // Frees the ticks before `tick` (the game no longer needs them); At() may not ask for them.
     void Forget(uint32_t tick);
     uint32_t Forgotten() const { return base_; }
+    // Ticks kept (known or not) from Forgotten() on.
+    size_t Held() const { return slots_.size(); }
 
 private:
     uint32_t base_ = 0;     // the first tick still kept
     uint32_t received_ = 0; // the first tick missing
+    uint32_t limit_ = UINT32_MAX;
     // Tick base_ + i: its keys in the low 16 bits, bit 16 set once known.
     std::deque<uint32_t> slots_;
 };

@@ -48,7 +48,7 @@ std::string MismatchText(TNetMismatch mismatch, const TNetFingerprint& mine, con
 }
 
 TNetPlay::TNetPlay(TNetTransport& transport, bool host, const TNetFingerprint& fingerprint, int inputDelay)
-    : transport_(transport), host_(host), fingerprint_(fingerprint), inputDelay_(std::clamp(inputDelay, 0, 3))
+    : transport_(transport), host_(host), fingerprint_(fingerprint), inputDelay_(std::clamp(inputDelay, 0, NetMaxInputDelay))
 {
 }
 
@@ -206,8 +206,13 @@ void TNetPlay::TakeKeys(const TNetKeys& keys)
     for (uint8_t i = 0; i < keys.Count; ++i)
         if (keys.Keys[i] & ~NetKeyMask)
             return; // bits no sender sets
-    if (!inbox_.Take(keys))
+    if (!inbox_.Take(keys)) {
+        const uint64_t end = static_cast<uint64_t>(keys.FirstTick) + keys.Count;
+        Broken(end > inbox_.Limit() ? "keys up to tick " + std::to_string(end) + ", at most " +
+                                          std::to_string(inbox_.Limit()) + " possible"
+                                    : "other keys for a tick it sent before");
         return;
+    }
     outbox_.Confirm(keys.Received);
     // How far each side runs ahead of the other's keys: this side's now, the other's as its
     // packet says (its keys, less ours it holds). Half the difference is how far this side is
@@ -221,10 +226,36 @@ void TNetPlay::TakeKeys(const TNetKeys& keys)
         remoteKeys_.push_back(word);
         if (word & NetEscapeBit)
             NoteEscape(t);
-        session_->AddRemoteKeys(t, static_cast<uint8_t>(word & 0x1F));
+        if (!session_->AddRemoteKeys(t, static_cast<uint8_t>(word & 0x1F))) {
+            Broken("keys for tick " + std::to_string(t) + ", far beyond the game");
+            return;
+        }
     }
     fedRemote_ = received;
     inbox_.Forget(static_cast<uint32_t>(received));
+}
+
+void TNetPlay::AddLocalWord(uint16_t word)
+{
+    localKeys_.push_back(word);
+    outbox_.Add(word);
+    inbox_.Limit(static_cast<uint32_t>(localKeys_.size() + NetMaxKeysAhead));
+}
+
+void TNetPlay::Broken(const std::string& detail)
+{
+    if (!session_)
+        return;
+    const int64_t tick = CurrentTick();
+    // A working program that got here by a fault of ours returns to its title too.
+    Send(TNetAbort{game_, static_cast<uint32_t>(std::max<int64_t>(pausedAt_, 0))});
+    EndGame();
+    TNetNotice n;
+    n.Kind = TNetNotice::WentApart;
+    n.Text = std::string(host_ ? "PLAYER 2" : "PLAYER 1") + " SENT BROKEN MESSAGES";
+    n.Tick = tick;
+    n.Detail = detail;
+    notices_.push_back(std::move(n));
 }
 
 void TNetPlay::NoteEscape(int64_t keyTick)
@@ -257,10 +288,9 @@ void TNetPlay::BeginGame(TRollbackGame& game, const TNetStart& start)
     game_ = start.Game;
     session_ = std::make_unique<TRollbackSession>(game, LocalPlayer(), TRollbackSession::TSoundMode::WhenPlayed);
     // The first ticks of the input delay are played with no key down.
-    for (int i = 0; i < inputDelay_; ++i) {
-        localKeys_.push_back(0);
-        outbox_.Add(0);
-    }
+    inbox_.Limit(NetMaxKeysAhead);
+    for (int i = 0; i < inputDelay_; ++i)
+        AddLocalWord(0);
 }
 
 void TNetPlay::EndGame()
@@ -311,8 +341,7 @@ void TNetPlay::GameTick(uint8_t keys, bool escape, int64_t nowMs)
     if (static_cast<int64_t>(localKeys_.size()) <= tick + inputDelay_) {
         const int64_t keyTick = static_cast<int64_t>(localKeys_.size());
         const uint16_t word = static_cast<uint16_t>((keys & 0x1F) | (escape ? NetEscapeBit : 0));
-        localKeys_.push_back(word);
-        outbox_.Add(word);
+        AddLocalWord(word);
         if (escape)
             NoteEscape(keyTick);
     } else if (escape) {
@@ -345,6 +374,7 @@ void TNetPlay::AfterTicks(int64_t nowMs)
     const int64_t point = PausePoint();
     if (!paused_ && session_->CurrentTick() == point) {
         pauseFloor_ = point;
+        escapes_.erase(escapes_.begin(), escapes_.lower_bound(pauseFloor_));
         if (continued_.count(point)) {
             continued_.erase(point);
         } else {
@@ -421,6 +451,18 @@ void TNetPlay::Leave()
 }
 
 std::vector<TTickEvent> TNetPlay::TakeEffects() { return session_ ? session_->TakeEffects() : std::vector<TTickEvent>{}; }
+
+TNetPlayHeld TNetPlay::Held() const
+{
+    TNetPlayHeld h;
+    h.InboxTicks = inbox_.Held();
+    h.EarlyKeys = session_ ? session_->EarlyKeys() : 0;
+    h.Escapes = escapes_.size();
+    h.Continues = continued_.size();
+    h.TheirHashes = theirs_.size();
+    h.Notices = notices_.size();
+    return h;
+}
 
 int64_t TNetPlay::CurrentTick() const { return session_ ? session_->CurrentTick() : 0; }
 

@@ -39,6 +39,12 @@ constexpr int64_t NetWaitNoticeMs = 500;
 constexpr uint32_t NetPeerTimeoutMs = 2500;
 // How often pings go out (the round trip they measure is for the figures).
 constexpr int64_t NetPingEveryMs = 250;
+// The most ticks a side reads its keys before playing them (its input delay).
+constexpr int NetMaxInputDelay = 3;
+// How far the other side's keys may reach beyond ours: it plays at most MaxLead ticks past the
+// keys of ours it holds, and reads its own up to its input delay and one tick before playing
+// them. A key tick beyond that comes from a broken sender.
+constexpr int NetMaxKeysAhead = MaxLead + NetMaxInputDelay + 1;
 
 struct TNetNotice {
     enum TKind : uint8_t {
@@ -48,14 +54,15 @@ struct TNetNotice {
         Paused,     // both games stand still at the same tick: the in-game menu opens
         Continued,  // the other side chose CONTINUE
         Aborted,    // the other side chose ABORT GAME: back to the title
-        WentApart,  // the full-state hashes differ: the game ends
+        WentApart,  // the full-state hashes differ, or the other side broke the protocol: the game ends
         PeerLeft,   // the other side closed, crashed or vanished
         NoAnswer,   // the host never answered
         GameFull,   // the host already has its second player
     } Kind = Ready;
     std::string Text;
     TNetStart Start;
-    int64_t Tick = 0; // WentApart: the tick whose hashes differ
+    int64_t Tick = 0; // WentApart: the tick whose hashes differ, or this side's tick when it broke
+    std::string Detail; // WentApart, the other side broken: what it sent, for the log
 };
 
 // What a side says when the fingerprints differ, in the players' words.
@@ -65,6 +72,19 @@ std::string RefuseText(TNetRefuseReason reason);
 struct TNetPlayStats {
     int64_t Rollbacks = 0, TicksReplayed = 0, LongestRollback = 0;
     int64_t Slowed = 0; // process ticks given up to let the other side catch up
+};
+
+// What a side holds for the other side's messages, entry by entry: every count has a small bound
+// whatever the other side sends (the keys and hashes of the ticks played are not counted: they
+// grow with the game, one entry per tick, at this side's own pace).
+struct TNetPlayHeld {
+    size_t InboxTicks = 0;  // the other side's keys waiting for a gap to close
+    size_t EarlyKeys = 0;   // its keys for ticks the session has not reached
+    size_t Escapes = 0;     // Escapes still to stop the game
+    size_t Continues = 0;   // pauses the other side already left
+    size_t TheirHashes = 0; // its hashes of ticks this side has not confirmed
+    size_t Notices = 0;
+    size_t Total() const { return InboxTicks + EarlyKeys + Escapes + Continues + TheirHashes + Notices; }
 };
 
 class TNetPlay {
@@ -116,6 +136,7 @@ public:
     std::optional<uint32_t> ConfirmedHash(int64_t tick) const;
     uint16_t GameNumber() const { return game_; }
     const TNetPlayStats& Stats() const { return stats_; }
+    TNetPlayHeld Held() const;
     const TNetTimeSync& TimeSync() const { return sync_; }
     // How many ticks this side runs ahead of the other (it gives up ticks above one).
     double TicksAhead() const { return ahead_; }
@@ -126,6 +147,9 @@ private:
     void Received(const std::vector<uint8_t>& bytes, int64_t nowMs);
     void TakeKeys(const TNetKeys& keys);
     void NoteEscape(int64_t keyTick);
+    void AddLocalWord(uint16_t word);
+    // The other side sent what no working program sends: the game ends here, and it is told.
+    void Broken(const std::string& detail);
     void AfterTicks(int64_t nowMs);
     void CheckHashes();
     void Notice(TNetNotice::TKind kind, const std::string& text = {});
@@ -137,7 +161,7 @@ private:
     TNetTransport& transport_;
     bool host_;
     TNetFingerprint fingerprint_;
-    int inputDelay_;
+    int inputDelay_; // 0..NetMaxInputDelay
     bool ready_ = false, refused_ = false, leaving_ = false;
     int64_t refusedAt_ = -1;
     int64_t now_ = 0;

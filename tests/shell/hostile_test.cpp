@@ -1,0 +1,213 @@
+// One side of a network game against a hostile other side that speaks the protocol by hand
+// over the simulated link: whatever it sends, the side's holdings stay within a small bound,
+// and it ends where it must (the game over with a notice, or the stranger dropped), never
+// stuck. The side's game is a counter, not the pond: only the conversation is under test.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "flow/rollback.h"
+#include "net/simlink.h"
+#include "shell/netplay.h"
+
+namespace {
+
+const TNetFingerprint Print{"1.0.0", 2, 77, 99};
+
+// A game of one number, enough for the session's saving, loading and hashing.
+class TCounterGame final : public TRollbackGame {
+public:
+    void SaveState(int slot) override { slots_.at(static_cast<size_t>(slot)) = state_; }
+    void LoadState(int slot) override { state_ = slots_.at(static_cast<size_t>(slot)); }
+    void AdvanceTick(uint16_t actions) override { state_ = state_ * 6364136223846793005u + actions + 1442695040888963407u; }
+    uint32_t StateHash() override { return static_cast<uint32_t>(state_ >> 32); }
+
+private:
+    uint64_t state_ = 0;
+    std::array<uint64_t, MaxLead + 2> slots_{};
+};
+
+TNetSettings Settings(uint16_t width = 640)
+{
+    TNetSettings s;
+    s.FrogCount = 2;
+    s.Frogs[0] = {0, 0};
+    s.Frogs[1] = {1, 1};
+    s.WorldWidth = width;
+    return s;
+}
+
+// Most a side may hold for the other side's messages at any time, whatever they are: the keys
+// of NetMaxKeysAhead ticks twice over (in the inbox, then early in the session), the Escapes
+// among them, a few pauses and hashes, and the notices of one frame.
+constexpr size_t HeldBound = 4 * NetMaxKeysAhead + 16;
+
+// The side under attack (`Side`, on one end of the link) and the attacker (the other end).
+class HostileTest : public ::testing::Test {
+public: // the cases' attacks reach in
+    void Open(bool sideHosts, int delayMs = 20)
+    {
+        TSimLinkOptions o;
+        o.DelayMs = delayMs;
+        o.Seed = 4;
+        link_ = std::make_unique<TSimLink>(o);
+        hosts_ = sideHosts;
+        side_ = std::make_unique<TNetPlay>(sideHosts ? link_->Host() : link_->Joiner(), sideHosts, Print, 1);
+        link_->Connect();
+    }
+    TNetTransport& Attacker() { return hosts_ ? link_->Joiner() : link_->Host(); }
+    void Say(const TNetMessage& m) { SendMessage(Attacker(), m); }
+
+    // 1/60 s: the side's network work and one tick of its game with no key down.
+    void Frame()
+    {
+        link_->Advance(17);
+        side_->Pump(link_->Now());
+        Notices();
+        if (side_->GameRunning() && !side_->Paused()) {
+            side_->GameTick(0, false, link_->Now());
+            Notices();
+        }
+        side_->TakeEffects();
+        most_ = std::max(most_, side_->Held().Total());
+        TNetEvent e;
+        while (Attacker().Poll(e))
+            heard_.push_back(e);
+    }
+    void Notices()
+    {
+        for (TNetNotice& n : side_->TakeNotices()) {
+            if (n.Kind == TNetNotice::GameStarted)
+                side_->BeginGame(game_, n.Start);
+            if (n.Kind == TNetNotice::WentApart && brokenAt_ < 0)
+                brokenAt_ = link_->Now();
+            notices_.push_back(std::move(n));
+        }
+    }
+    // Frames until `done`, at most `limit` of them; false if it never came.
+    bool Until(const std::function<bool()>& done, int limit = 600)
+    {
+        for (int i = 0; i < limit && !done(); ++i)
+            Frame();
+        return done();
+    }
+
+    // The attacker greets with the side's own fingerprint; then a game starts, whoever hosts.
+    void GreetAndStart()
+    {
+        ASSERT_TRUE(Until([&] { return Attacker().Connected(); }));
+        Say(TNetHello{Print});
+        ASSERT_TRUE(Until([&] { return side_->Ready(); }));
+        if (hosts_) {
+            const std::optional<TNetStart> start = side_->StartGame(7, Settings());
+            ASSERT_TRUE(start.has_value());
+            side_->BeginGame(game_, *start);
+        } else {
+            Say(TNetStart{1, 7, Settings()});
+            ASSERT_TRUE(Until([&] { return side_->GameRunning(); }));
+        }
+    }
+
+    // The attacker's keys up to (not including) `end`, from tick 0, in packets of the most ticks.
+    void KeysUpTo(uint32_t end, uint32_t from = 0)
+    {
+        keysSent_ = std::max(keysSent_, end);
+        for (uint32_t first = from; first < end; first += NetMaxKeyTicks) {
+            TNetKeys k;
+            k.Game = side_->GameNumber();
+            k.Received = static_cast<uint32_t>(side_->NextKeyTick());
+            k.FirstTick = first;
+            k.Count = static_cast<uint8_t>(std::min<uint32_t>(NetMaxKeyTicks, end - first));
+            Say(k);
+        }
+    }
+
+    bool Has(TNetNotice::TKind kind, const std::string& text = {}) const
+    {
+        return std::any_of(notices_.begin(), notices_.end(),
+                           [&](const TNetNotice& n) { return n.Kind == kind && (text.empty() || n.Text == text); });
+    }
+
+    std::unique_ptr<TSimLink> link_;
+    std::unique_ptr<TNetPlay> side_;
+    bool hosts_ = true;
+    TCounterGame game_;
+    std::vector<TNetNotice> notices_;
+    std::vector<TNetEvent> heard_;
+    size_t most_ = 0;
+    uint32_t keysSent_ = 0; // the attacker's key ticks so far
+    int64_t brokenAt_ = -1; // when the side first said the game is over
+};
+
+// Each attack, once the game runs: first what a working program may send at the very edge of
+// the rules (the game goes on), then what none sends. The side ends the game saying the other
+// side is broken, at once, and holds little all the while.
+TEST_F(HostileTest, AMessageBeyondTheRulesEndsTheGameAndNothingPilesUp)
+{
+    struct Case {
+        const char* Name;
+        bool SideHosts;
+        std::function<void(HostileTest&)> Edge;  // each frame while the game must go on
+        std::function<void(HostileTest&)> Flood; // each frame after
+    };
+    auto keysAtTheEdge = [](HostileTest& t) {
+        // As far ahead as the other side may legally read its keys.
+        t.KeysUpTo(static_cast<uint32_t>(t.side_->NextKeyTick() + NetMaxKeysAhead));
+    };
+    const Case cases[] = {
+        {"keys far ahead, host", true, keysAtTheEdge,
+         [](HostileTest& t) {
+             // Contiguous keys on and on, 1,600 ticks a frame.
+             t.KeysUpTo(t.keysSent_ + 50 * NetMaxKeyTicks, t.keysSent_);
+         }},
+        {"keys far ahead, joiner", false, keysAtTheEdge,
+         [](HostileTest& t) {
+             // One tick beyond the edge.
+             const auto end = static_cast<uint32_t>(t.side_->NextKeyTick() + NetMaxKeysAhead + 1);
+             t.KeysUpTo(end, t.keysSent_);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        notices_.clear();
+        most_ = 0;
+        brokenAt_ = -1;
+        keysSent_ = 0;
+        Open(c.SideHosts);
+        GreetAndStart();
+        for (int i = 0; i < 300; ++i) {
+            c.Edge(*this);
+            Frame();
+        }
+        ASSERT_TRUE(side_->GameRunning());
+        ASSERT_FALSE(Has(TNetNotice::WentApart)) << notices_.back().Detail;
+        EXPECT_GE(side_->ConfirmedTicks(), 250);
+        const int64_t lastValid = link_->Now();
+        for (int i = 0; i < 120; ++i) {
+            c.Flood(*this);
+            Frame();
+        }
+        const std::string broken = c.SideHosts ? "PLAYER 2 SENT BROKEN MESSAGES" : "PLAYER 1 SENT BROKEN MESSAGES";
+        EXPECT_TRUE(Has(TNetNotice::WentApart, broken));
+        EXPECT_FALSE(side_->GameRunning());
+        EXPECT_LE(most_, HeldBound);
+        // Within the frame the first broken message arrives in.
+        EXPECT_GE(brokenAt_, lastValid);
+        EXPECT_LE(brokenAt_ - lastValid, 17 + 20 + 17);
+        // The other side is told to end its game too.
+        EXPECT_TRUE(std::any_of(heard_.begin(), heard_.end(), [](const TNetEvent& e) {
+            TNetMessage m;
+            return e.Kind == TNetEventKind::Received && DecodePacket(e.Data, m) == TNetError::None &&
+                   std::holds_alternative<TNetAbort>(m);
+        }));
+        heard_.clear();
+    }
+}
+
+} // namespace
