@@ -11,7 +11,6 @@ constexpr int MaxLevel = 39;
 constexpr int MaxColor = 13;
 constexpr int MaxControl = 4;
 constexpr int PlayerTwo = 1;
-constexpr uint16_t MinWorldWidth = 160, MaxWorldWidth = 8192;
 
 class TWriter {
 public:
@@ -195,7 +194,7 @@ bool Get(TReader& r, TNetStart& m)
     s.FrogsCollision = r.Bool();
     s.WorldWidth = r.U16();
     if (!r.Ok() || s.FrogCount < 2 || s.FrogCount > NetMaxFrogs || s.StartingLevel < 1 || s.StartingLevel > MaxLevel ||
-        s.WorldWidth < MinWorldWidth || s.WorldWidth > MaxWorldWidth)
+        s.WorldWidth < NetMinWorldWidth || s.WorldWidth > NetMaxWorldWidth)
         return false;
     bool playerTwo = false;
     for (int i = 0; i < NetMaxFrogs; ++i) {

@@ -29,6 +29,10 @@ constexpr int NetMaxFrogs = 6;
 constexpr int NetMaxKeyTicks = 32;     // ticks of keys one packet may carry
 constexpr uint32_t NetMaxTick = 0x7FFFFFFF;
 constexpr uint32_t NetHashInterval = 60; // the full-state hash is exchanged every this many ticks
+// The pond's width a game may have: the play area is at most 816 units wide, and a recording
+// holds no wider world (the recordings' reader takes this same limit), so a game a joiner takes
+// is always one it can record and play back.
+constexpr uint16_t NetMinWorldWidth = 160, NetMaxWorldWidth = 816;
 
 enum class TNetType : uint8_t {
     Hello = 1,    // both sides, first: the fingerprint
@@ -83,7 +87,7 @@ struct TNetSettings {
     std::array<TNetFrog, NetMaxFrogs> Frogs{};
     uint8_t StartingLevel = 1; // 1..39
     bool FrogsCollision = true;
-    uint16_t WorldWidth = 640; // the pond's width in world units, 160..8192
+    uint16_t WorldWidth = 640; // the pond's width in world units, NetMinWorldWidth..NetMaxWorldWidth
     bool operator==(const TNetSettings&) const = default;
 };
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "net/protocol.h"
+
 // 2: the full state's hash per group of state in place of a narrower checksum, and the tick's
 // arithmetic made the same on every machine (older recordings may not play back the same).
 constexpr uint32_t ReplayFormatVersion = 2;
@@ -59,8 +61,9 @@ enum class TReplayError { None, Unreadable, ReadFailed, NotAReplay, Newer, Older
 // No recording comes near this size (an hour of play takes well under a megabyte): a larger
 // file is refused before it is read.
 constexpr uint64_t ReplayMaxFileSize = uint64_t(64) << 20;
-// The world's width a recording may hold: the play area's width, at most 816 units.
-constexpr int32_t ReplayMaxWorldWidth = 816;
+// The world's width a recording may hold: the play area's width, at most 816 units, the same
+// limit a network game's Start has (so a joiner can always record the game it plays).
+constexpr int32_t ReplayMaxWorldWidth = NetMaxWorldWidth;
 
 struct TReplayReadResult {
     TReplayError Error = TReplayError::None;

@@ -17,7 +17,7 @@ TNetSettings SomeSettings()
     s.Frogs[2] = {4, 0};
     s.StartingLevel = 39;
     s.FrogsCollision = false;
-    s.WorldWidth = 853;
+    s.WorldWidth = 811;
     return s;
 }
 
@@ -156,7 +156,7 @@ TEST(NetProtocol, RefusesDamagedAndSenselessPackets)
         {"level 40", startWith([](TNetStart& s) { s.Settings.StartingLevel = 40; }), TNetError::BadValue},
         {"collision flag 2", Patched(start, 28, 2), TNetError::BadValue},
         {"pond too narrow", startWith([](TNetStart& s) { s.Settings.WorldWidth = 159; }), TNetError::BadValue},
-        {"pond too wide", startWith([](TNetStart& s) { s.Settings.WorldWidth = 8193; }), TNetError::BadValue},
+        {"pond too wide", startWith([](TNetStart& s) { s.Settings.WorldWidth = NetMaxWorldWidth + 1; }), TNetError::BadValue},
         {"here without port", EncodePacket(TNetHere{1, 0, true, "1.0", ""}), TNetError::BadValue},
         {"here with waiting flag 2", Patched(TNetHere{1, 5, true, "1.0", ""}, 10, 2), TNetError::BadValue},
     };
@@ -165,7 +165,7 @@ TEST(NetProtocol, RefusesDamagedAndSenselessPackets)
 
     // The boundaries just inside the ranges are taken.
     EXPECT_EQ(Decode(startWith([](TNetStart& s) { s.Settings.WorldWidth = 160; s.Settings.StartingLevel = 1; })), TNetError::None);
-    EXPECT_EQ(Decode(startWith([](TNetStart& s) { s.Settings.WorldWidth = 8192; })), TNetError::None);
+    EXPECT_EQ(Decode(startWith([](TNetStart& s) { s.Settings.WorldWidth = NetMaxWorldWidth; })), TNetError::None);
     EXPECT_EQ(Decode(EncodePacket(TNetKeys{0, NetMaxTick, NetMaxTick - 2, 2, {}})), TNetError::None);
 }
 

@@ -15,6 +15,7 @@
 #include "flow/rollback.h"
 #include "net/simlink.h"
 #include "shell/netplay.h"
+#include "shell/replay_file.h"
 
 namespace {
 
@@ -208,6 +209,23 @@ TEST_F(HostileTest, AMessageBeyondTheRulesEndsTheGameAndNothingPilesUp)
         }));
         heard_.clear();
     }
+}
+
+// A host's Start with a pond wider than any recording holds is not taken (the joiner could not
+// play back what it records); the widest a recording holds is.
+TEST_F(HostileTest, AStartWithAPondWiderThanRecordingsHoldIsRefused)
+{
+    Open(false);
+    ASSERT_TRUE(Until([&] { return Attacker().Connected(); }));
+    Say(TNetHello{Print});
+    ASSERT_TRUE(Until([&] { return side_->Ready(); }));
+    Say(TNetStart{1, 7, Settings(static_cast<uint16_t>(ReplayMaxWorldWidth + 1))});
+    Until([&] { return side_->GameRunning(); }, 30);
+    EXPECT_FALSE(side_->GameRunning());
+    EXPECT_FALSE(Has(TNetNotice::GameStarted));
+    Say(TNetStart{2, 7, Settings(static_cast<uint16_t>(ReplayMaxWorldWidth))});
+    ASSERT_TRUE(Until([&] { return side_->GameRunning(); }, 30));
+    EXPECT_EQ(side_->GameNumber(), 2);
 }
 
 } // namespace
