@@ -12,6 +12,11 @@ namespace {
 constexpr enet_uint32 ByeLeft = 1, ByeGameFull = 2;
 constexpr size_t HostPeers = 4; // the player, and room to turn strangers away politely
 constexpr int MaxAnswersPerSecond = 10;
+// ENet's own limits, which default to 32 MB each. No message is longer than NetMaxPacket, so a
+// longer packet (or a fragment claiming to start one) is refused before ENet allocates it. The
+// game takes every packet at each tick; a side sends some 70 a second, so a few seconds of them
+// is plenty to hold while waiting (a packet past it is dropped, as a lost one would be).
+constexpr size_t MaxWaitingData = 64 * 1024;
 
 // The transport whose ENet host is being serviced, for the discovery hook.
 thread_local TEnetTransport* Servicing = nullptr;
@@ -33,6 +38,12 @@ bool EnetStart(std::string& error)
 }
 
 namespace {
+
+void SetLimits(ENetHost* host)
+{
+    host->maximumPacketSize = NetMaxPacket;
+    host->maximumWaitingData = MaxWaitingData;
+}
 
 bool SetAddress(ENetAddress& address, const std::string& host, uint16_t port, std::string& error)
 {
@@ -68,6 +79,7 @@ std::unique_ptr<TEnetTransport> TEnetTransport::Host(uint16_t port, const TEnetO
         error = "cannot listen on port " + std::to_string(port) + " (is it in use?)";
         return nullptr;
     }
+    SetLimits(t->enet_);
     t->enet_->intercept = &TEnetTransport::Intercept;
     return t;
 }
@@ -89,6 +101,7 @@ std::unique_ptr<TEnetTransport> TEnetTransport::Join(const std::string& address,
         error = "cannot open a network socket";
         return nullptr;
     }
+    SetLimits(t->enet_);
     t->peer_ = enet_host_connect(t->enet_, &remote, NetChannels, 0);
     if (!t->peer_) {
         error = "cannot start connecting to " + address;

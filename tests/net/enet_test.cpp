@@ -124,9 +124,9 @@ TEST(NetEnet, ConnectExchangeAndLeaveDespiteGarbage)
     ASSERT_TRUE(joiner);
     ASSERT_TRUE(pump.Until({host.get(), joiner.get()}, [&] { return host->Connected() && joiner->Connected(); }, 3));
 
-    // A datagram longer than any message must still reach ENet (the discovery hook only takes
-    // its own packets).
-    const std::vector<uint8_t> big(1000, 'Q');
+    // A datagram longer than any message (the longest packet, with ENet's headers) must still
+    // reach ENet (the discovery hook only takes its own packets).
+    const std::vector<uint8_t> big(NetMaxPacket, 'Q');
     joiner->Send(TNetChannel::Reliable, big);
     const TNetHello hello{{"9.9.9", 1, 2, 3}};
     SendMessage(*joiner, hello);
