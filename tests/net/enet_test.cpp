@@ -100,6 +100,62 @@ void SendRaw(uint16_t port, const std::vector<uint8_t>& bytes)
     enet_socket_destroy(s);
 }
 
+// A plain UDP socket on 127.0.0.1 that takes discovery probes and answers them as it is told.
+class TFakeHost {
+public:
+    explicit TFakeHost(uint16_t port, const char* address = "127.0.0.1") : port_(port), address_(address) {}
+    ~TFakeHost()
+    {
+        if (socket_ != ENET_SOCKET_NULL)
+            enet_socket_destroy(socket_);
+    }
+    bool Open()
+    {
+        socket_ = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+        if (socket_ == ENET_SOCKET_NULL)
+            return false;
+        ENetAddress at{};
+        enet_address_set_host_ip(&at, address_);
+        at.port = port_;
+        enet_socket_set_option(socket_, ENET_SOCKOPT_NONBLOCK, 1);
+        return enet_socket_bind(socket_, &at) == 0;
+    }
+    // Waits up to 3 s for a probe; its nonce and where it came from.
+    bool ReceiveProbe(uint32_t& nonce, ENetAddress& from)
+    {
+        const auto deadline = TClock::now() + std::chrono::seconds(3);
+        uint8_t data[NetMaxPacket + 1];
+        while (TClock::now() < deadline) {
+            ENetBuffer b;
+            b.data = data;
+            b.dataLength = sizeof data;
+            const int got = enet_socket_receive(socket_, &from, &b, 1);
+            TNetMessage m;
+            if (got > 0 && DecodePacket({data, static_cast<size_t>(got)}, m) == TNetError::None &&
+                TypeOf(m) == TNetType::Probe) {
+                nonce = std::get<TNetProbe>(m).Nonce;
+                return true;
+            }
+            if (got <= 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+    void Answer(const ENetAddress& to, const TNetHere& here)
+    {
+        const std::vector<uint8_t> bytes = EncodePacket(here);
+        ENetBuffer b;
+        b.data = const_cast<uint8_t*>(bytes.data());
+        b.dataLength = bytes.size();
+        enet_socket_send(socket_, &to, &b, 1);
+    }
+
+private:
+    uint16_t port_;
+    const char* address_;
+    ENetSocket socket_ = ENET_SOCKET_NULL;
+};
+
 } // namespace
 
 TEST(NetEnet, ConnectExchangeAndLeaveDespiteGarbage)
@@ -145,13 +201,23 @@ TEST(NetEnet, ConnectExchangeAndLeaveDespiteGarbage)
     TNetMessage m;
     ASSERT_EQ(DecodePacket(got->Data, m), TNetError::None);
     EXPECT_EQ(std::get<TNetKeys>(m).Game, 1);
-    EXPECT_GT(joiner->RoundTripMs() + 1, 0u);
+    // The round trip is measured from the acknowledgements: on loopback it falls far below
+    // ENet's first guess; without a connection there is none.
+    ASSERT_TRUE(pump.Until({host.get(), joiner.get()}, [&] {
+        SendMessage(*joiner, hello);
+        SendMessage(*host, hello);
+        return joiner->RoundTripMs() < ENET_PEER_DEFAULT_ROUND_TRIP_TIME / 2 &&
+               host->RoundTripMs() < ENET_PEER_DEFAULT_ROUND_TRIP_TIME / 2;
+    }, 5));
+    EXPECT_GT(joiner->RoundTripMs(), 0u);
 
     joiner->Disconnect();
     ASSERT_TRUE(pump.Until({host.get(), joiner.get()}, [&] { return pump.Has(host.get(), TNetEventKind::Disconnected); }, 3));
     EXPECT_EQ(pump.Last(host.get(), TNetEventKind::Disconnected)->End, TNetEnd::Left);
     EXPECT_EQ(pump.Last(joiner.get(), TNetEventKind::Disconnected)->End, TNetEnd::Left);
     EXPECT_FALSE(host->Connected());
+    EXPECT_EQ(host->RoundTripMs(), 0u);
+    EXPECT_EQ(joiner->RoundTripMs(), 0u);
 
     // The host waits again: the next player gets in.
     auto again = MakeJoiner(host->Port());
@@ -261,11 +327,32 @@ TEST(NetEnet, DiscoveryFindsAWaitingHostOnItsGamePort)
     EXPECT_FALSE(after.Found()[0].Waiting);
     EXPECT_TRUE(joiner->Connected());
 
-    // A port where nothing listens: nothing found, no fault.
+    // A port where nothing listens: the probe goes unanswered and nothing is found. The
+    // discovery stays usable: once something listens there, its next probe arrives, and an
+    // answer for another probe is ignored while one for this probe is found.
+    const uint16_t closed = static_cast<uint16_t>(host->Port() == 65535 ? 65534 : host->Port() + 1);
     TNetDiscovery nobody;
     std::string error;
-    ASSERT_TRUE(nobody.Start("127.0.0.1", static_cast<uint16_t>(host->Port() == 65535 ? 65534 : host->Port() + 1), error));
+    ASSERT_TRUE(nobody.Start("127.0.0.1", closed, error)) << error;
     pump.Until({}, [] { return false; }, 0.1);
-    nobody.Poll();
+    EXPECT_FALSE(nobody.Poll());
     EXPECT_TRUE(nobody.Found().empty());
+
+    TFakeHost late(closed);
+    ASSERT_TRUE(late.Open());
+    nobody.Probe();
+    uint32_t nonce = 0;
+    ENetAddress from{};
+    ASSERT_TRUE(late.ReceiveProbe(nonce, from));
+    TNetHere answer{nonce + 1, closed, true, "9.9.9", "late"};
+    late.Answer(from, answer);
+    pump.Until({}, [] { return false; }, 0.1);
+    EXPECT_FALSE(nobody.Poll());
+    EXPECT_TRUE(nobody.Found().empty());
+    answer.Nonce = nonce;
+    late.Answer(from, answer);
+    ASSERT_TRUE(pump.Until({}, [&] { return nobody.Poll(); }, 3));
+    ASSERT_EQ(nobody.Found().size(), 1u);
+    EXPECT_EQ(nobody.Found()[0].Name, "late");
+    EXPECT_EQ(nobody.Found()[0].Port, closed);
 }
