@@ -14,11 +14,12 @@ function(qb_library name)
   target_include_directories(qb_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
 endfunction()
 
-# qb_test(<folder> [SHARDS n] <libraries...>): one GoogleTest program per folder of tests/. A
-# program of long tests runs as n tests of ctest, each a share of its cases (GoogleTest's
-# sharding), so that they run side by side.
+# qb_test(<folder> [DATA] [SHARDS n] <libraries...>): one GoogleTest program per folder of
+# tests/. DATA: it reads the build's data/, so building it alone writes data/ too. A program of
+# long tests runs as n tests of ctest, each a share of its cases (GoogleTest's sharding), so
+# that they run side by side.
 function(qb_test name)
-  cmake_parse_arguments(ARG "" "SHARDS" "" ${ARGN})
+  cmake_parse_arguments(ARG "DATA" "SHARDS" "" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${name}/*.cpp)
   if(NOT sources)
     return()
@@ -27,6 +28,9 @@ function(qb_test name)
   target_link_libraries(test_${name} PRIVATE ${ARG_UNPARSED_ARGUMENTS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests
                              ${QB_GENERATED_DIR})
+  if(ARG_DATA AND TARGET qb_assets)
+    add_dependencies(test_${name} qb_assets)
+  endif()
   if(NOT ARG_SHARDS)
     add_test(NAME ${name} COMMAND test_${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(${name} PROPERTIES TIMEOUT 600)
