@@ -18,8 +18,6 @@ export SDL_AUDIODRIVER=dummy
 log() { echo "game_play: $*"; }
 
 SPEED="${QB_E2E_SPEED:-8}"
-# game_sleep <seconds of game time>
-game_sleep() { sleep "$(awk -v s="$1" -v k="$SPEED" 'BEGIN { print s / k }')"; }
 
 # Keys as X key names; Right Ctrl goes as its raw keycode (the name also presses left Ctrl).
 UP=Up DOWN=Down LEFT=Left RIGHT=Right SELECT=105 ESCAPE=Escape
@@ -31,12 +29,11 @@ start_game_program() {
     env QB_TICK_SPEED="$SPEED" "${seeded[@]}" timeout -k 30 850 "$GAME" >"$WORK/qbgame.log" 2>&1 &
     GAME_PID=$!
     find_game_window
+    wait_keys_taken
     frames_flowing
     game_sleep 1.5
 }
-# A tap sent while the game builds a pond can be lost: its first frames on a busy machine take
-# longer than a tap is held. The title and the levels move, so two pictures that differ show
-# frames flowing again.
+# The title and the levels move, so two pictures that differ show frames flowing.
 frames_flowing() {
     grab_window "$WORK/first.png"
     for _ in $(seq 100); do
@@ -89,14 +86,11 @@ title_becomes() {
     done
     return 1
 }
-# From the title's START NEW GAME: select it until the title is gone. A tap can be lost while
-# the game is busy; a second select in a level is only a tongue.
+# From the title's START NEW GAME: select it, and the title goes (building the pond takes a
+# while on a busy machine).
 start_level() {
-    for _ in 1 2 3 4 5 6; do
-        tap $SELECT
-        title_becomes gone 20 && return 0
-    done
-    fail "START NEW GAME did not start a level"
+    tap $SELECT
+    title_becomes gone 100 || fail "START NEW GAME did not start a level"
 }
 # Abort the level through the in-game menu and wait for the title.
 back_to_title() {

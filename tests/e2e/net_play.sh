@@ -15,6 +15,7 @@ BUILD_DIR="$(cd "${1:?usage: net_play.sh <build folder>}" && pwd)"
 GAME="$BUILD_DIR/qbgame"
 RELAY="$BUILD_DIR/qbnetrelay"
 [ -x "$GAME" ] && [ -x "$RELAY" ] || { echo "no qbgame or qbnetrelay in $BUILD_DIR"; exit 1; }
+source "$(dirname "$0")/common.inc"
 
 WORK=$(mktemp -d)
 PIDS=()
@@ -38,14 +39,6 @@ cd "$WORK"
 export XDG_CONFIG_HOME="$WORK/config"
 unset DISPLAY
 
-# wait_for <seconds> <file> <text>: until the file holds the text.
-wait_for() {
-    local end=$((SECONDS + $1))
-    until grep -qF -- "$3" "$2" 2>/dev/null; do
-        [ $SECONDS -lt $end ] || return 1
-        sleep 0.1
-    done
-}
 # ms_since <start in ns>
 ms_since() { echo $((($(date +%s%N) - $1) / 1000000)); }
 
@@ -163,7 +156,7 @@ XDG_CONFIG_HOME="$WORK/late-config" "$GAME" --config join.cfg --join "127.0.0.1:
 LATE=$!
 PIDS+=($LATE)
 wait_for 20 late.err "network game 2 started" || fail "the second game did not start"
-sleep 2
+wait_for 5 host.err "network game 2 started" || fail "the host's second game did not start"
 kill -9 "$HOST"
 start=$(date +%s%N)
 wait_for 6 late.err "back at the title" || fail "the joiner did not return to its title"

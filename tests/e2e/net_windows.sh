@@ -23,14 +23,6 @@ HOST_PID=
 trap 'if [ -n "$HOST_PID" ]; then kill "$HOST_PID" 2>/dev/null || true; fi; cleanup' EXIT
 
 log() { echo "net_windows: $*"; }
-# wait_for <seconds> <file> <text>
-wait_for() {
-    local end=$((SECONDS + $1))
-    until grep -qF -- "$3" "$2" 2>/dev/null; do
-        [ $SECONDS -lt $end ] || return 1
-        sleep 0.1
-    done
-}
 count() { grep -cF -- "$2" "$1" 2>/dev/null || true; }
 
 XDG_CONFIG_HOME="$WORK/host-config" QB_SEED=5 "$GAME" --host 0 --no-window --no-port-mapping --stun none > "$WORK/host.out" 2> "$WORK/host.err" &
@@ -41,7 +33,7 @@ PORT=$(sed -n 's/.*waiting for player 2 on port \([0-9]*\).*/\1/p' "$WORK/host.e
 "$GAME" --window --join > "$WORK/join.out" 2> "$WORK/join.err" &
 GAME_PID=$!
 find_game_window
-sleep 1.5
+wait_keys_taken
 root_lit "$screens/net_entry.png" || fail "the entry screen is black"
 
 # The address as typed on the keyboard; the semicolon key types the port's colon.
@@ -82,7 +74,7 @@ import -window root "$WORK/unfocused2.png"
     fail "the joiner's window stopped drawing when it lost the focus"
 [ "$(count "$WORK/join.err" "paused at tick")" = "$pauses" ] || fail "losing the focus paused the network game"
 xdotool windowfocus "$window"
-sleep 0.3
+wait_keys_taken
 log "without the focus the game goes on, drawn"
 
 before=$(count "$WORK/join.err" "back at the title")

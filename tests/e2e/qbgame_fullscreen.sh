@@ -10,7 +10,7 @@ BUILD_DIR=$(cd "${1:?usage: qbgame_fullscreen.sh <build dir>}" && pwd)
 NEEDS="xwininfo xdotool import convert"
 source "$(dirname "$0")/game_lib.inc"
 SCREEN=$(xwininfo -root | awk '/Width/ {w=$2} /Height/ {h=$2} END {print w "x" h}')
-[ "$SCREEN" = 1280x1024 ] || { echo "SKIP: the X screen is $SCREEN, not 1280x1024"; exit 0; }
+[ "$SCREEN" = 1280x1024 ] || { echo "SKIP: the X screen is $SCREEN, not 1280x1024"; exit 77; }
 
 # start_game <fullscreen 0/1> <w> <h>: old-dated settings asking for that mode, then qbgame.
 start_game() {
@@ -18,23 +18,6 @@ start_game() {
         "$1" "$2" "$3"
     "$GAME" > "$WORK/game.log" 2>&1 &
     GAME_PID=$!
-}
-
-# wait_drawn <w> <h>: the game window of that size shows a picture.
-wait_drawn() {
-    local g want="$1x$2"
-    for _ in $(seq 100); do
-        g=$(window_geometry "Quonbrel Vesk")
-        if [ -n "$g" ]; then
-            set -- $g
-            if [ "$3x$4" = "$want" ]; then
-                import -window root -crop "$3x$4+$1+$2" "$WORK/shot.png" 2>/dev/null
-                lit_picture "$WORK/shot.png" && return 0
-            fi
-        fi
-        sleep 0.1
-    done
-    fail "no drawn $want game window (last: ${g:-none})"
 }
 
 ended_with() {

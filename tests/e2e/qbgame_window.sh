@@ -12,30 +12,12 @@ NEEDS="xwininfo xdotool import convert compare"
 source "$(dirname "$0")/game_lib.inc"
 export SDL_AUDIODRIVER=dummy
 SCREEN=$(xwininfo -root | awk '/Width/ {w=$2} /Height/ {h=$2} END {print w "x" h}')
-[ "$SCREEN" = 1280x1024 ] || { echo "SKIP: the X screen is $SCREEN, not 1280x1024"; exit 0; }
+[ "$SCREEN" = 1280x1024 ] || { echo "SKIP: the X screen is $SCREEN, not 1280x1024"; exit 77; }
 
 old_settings '<Graphics>\r\n <Fullscreen type="Boolean">0</Fullscreen>\r\n <resx type="Integer">800</resx>\r\n <resy type="Integer">600</resy>\r\n</Graphics>\r\n'
 cp "$SETTINGS" "$WORK/before.cfg"
 "$GAME" > "$WORK/game.log" 2>&1 &
 GAME_PID=$!
-
-# wait_drawn <w> <h>: the game window has that size and shows a picture; it is in shot.png.
-wait_drawn() {
-    local g want="$1x$2"
-    for _ in $(seq 100); do
-        g=$(window_geometry "Quonbrel Vesk")
-        if [ -n "$g" ]; then
-            set -- $g
-            if [ "$3x$4" = "$want" ]; then
-                sleep 0.3 # a frame of the new size
-                import -window root -crop "$3x$4+$1+$2" +repage "$WORK/shot.png" 2>/dev/null
-                lit_picture "$WORK/shot.png" && return 0
-            fi
-        fi
-        sleep 0.1
-    done
-    fail "no drawn $want game window (last: ${g:-none})"
-}
 
 # bars_in <png> <w> <h> <bar width in pixels>: black columns of that width on both sides and a
 # picture right inside them (none at all for a width of 0), checked in the upper part, where
@@ -108,7 +90,7 @@ changed() {
 
 # A level, then the focus goes to the root window and comes back.
 xdotool windowfocus "$WIN"
-xdotool keydown 105; sleep 0.12; xdotool keyup 105 # START NEW GAME by right Ctrl
+tap 105 # START NEW GAME by right Ctrl
 sleep 2
 grab "$WORK/run1.png"
 sleep 1
@@ -124,7 +106,7 @@ grab "$WORK/pause2.png"
 still=$(changed "$WORK/pause1.png" "$WORK/pause2.png")
 [ "$still" = 0 ] || fail "the pond moves on after the focus was lost ($still pixels differ)"
 # The in-game menu: Escape goes back to the level, which moves again.
-xdotool keydown Escape; sleep 0.12; xdotool keyup Escape
+tap Escape
 sleep 0.5
 grab "$WORK/on1.png"
 sleep 1

@@ -19,21 +19,10 @@ log() { echo "replay: $*"; }
 
 SPEED="${QB_E2E_SPEED:-8}"
 WATCH_SPEED=$(( SPEED > 1 ? SPEED / 2 : 1 ))
-# game_sleep <seconds of game time> [speed]
-game_sleep() { sleep "$(awk -v s="$1" -v k="${2:-$SPEED}" 'BEGIN { print s / k }')"; }
 
 SELECT=105 # right Ctrl by its raw keycode
 hold() { xdotool keydown "$1"; sleep "$2"; xdotool keyup "$1"; }
 
-# wait_for_line <file> <text> <seconds>
-wait_for_line() {
-    for _ in $(seq "$(($3 * 5))"); do
-        grep -q "$2" "$1" 2>/dev/null && return 0
-        kill -0 "$GAME_PID" 2>/dev/null || return 1
-        sleep 0.2
-    done
-    return 1
-}
 stop_game() {
     local status=0
     kill -TERM "$GAME_PID" 2>/dev/null || true
@@ -53,16 +42,12 @@ rec="$WORK/game.qbr"
 QB_TICK_SPEED=$SPEED timeout -k 30 400 "$GAME" --window --record "$rec" >"$WORK/recorded.txt" 2>"$WORK/game.err" &
 GAME_PID=$!
 find_game_window
-game_sleep 1.5
-# START NEW GAME: the recording's header is written as the game starts. A busy machine can miss
-# a tap on a title that is not yet taking keys, and the steering below would then wander the
-# title's menu (Up, then select, is EXIT): so tap until the game has started.
-for attempt in 1 2 3 4 5 6; do
-    tap $SELECT
-    for _ in $(seq 20); do
-        [ -s "$rec.part" ] && break 2
-        sleep 0.1
-    done
+wait_keys_taken
+# START NEW GAME: the recording's header is written as the game starts.
+tap $SELECT
+for _ in $(seq 100); do
+    [ -s "$rec.part" ] && break
+    sleep 0.1
 done
 [ -s "$rec.part" ] || { cat "$WORK/game.err" >&2; fail "START NEW GAME did not start a recorded game"; }
 log "recording: both players hop, jump and shoot until the night"
@@ -99,7 +84,7 @@ GAME_PID=$!
 find_game_window
 # Keys other than Escape do nothing to a replay.
 game_sleep 2 $WATCH_SPEED; tap Left; tap $SELECT; tap Up
-wait_for_line "$WORK/replayed.txt" FINISHED 200 || fail "the replay showed no result table"
+wait_for 200 "$WORK/replayed.txt" FINISHED || fail "the replay showed no result table"
 shown=0
 game_sleep 0.5 $WATCH_SPEED # fully drawn
 for _ in $(seq 40); do

@@ -15,6 +15,7 @@ ZIP=$(realpath "${1:?usage: wine.sh <zip> <Linux build dir>}")
 BUILD_DIR=$(cd "${2:?usage: wine.sh <zip> <Linux build dir>}" && pwd)
 HERE=$(cd "$(dirname "$0")/.." && pwd)
 GOLDEN="$HERE/golden"
+source "$HERE/e2e/common.inc"
 for tool in wine wineboot wineserver winepath Xvfb xwininfo xdotool import convert compare unzip; do
     command -v "$tool" >/dev/null || { echo "$tool is missing"; exit 1; }
 done
@@ -97,13 +98,6 @@ step "a Windows recording verifies on Linux"
 
 # A network game between the two systems: the Linux build hosts, the Windows build joins, both
 # play the keys of a recording, and both print the local game's tables.
-wait_for() { # <seconds> <file> <text>
-    local end=$((SECONDS + $1))
-    until tr -d '\r' 2>/dev/null < "$2" | grep -qF -- "$3"; do
-        [ $SECONDS -lt $end ] || return 1
-        sleep 0.2
-    done
-}
 printf '<Game>\r\n <NumberOfFrogs type="Integer">3</NumberOfFrogs>\r\n <Frog1_control type="Integer">0</Frog1_control>\r\n <Frog2_control type="Integer">1</Frog2_control>\r\n <Frog3_control type="Integer">4</Frog3_control>\r\n <StartingLevel type="Integer">3</StartingLevel>\r\n</Game>\r\n' > "$WORK/net.cfg"
 printf '%s\n' 'seed 13' 30 '2 Right_Ctrl' 2 'until 3' '    24 Arrow_Right A' '    8 Arrow_Right A Arrow_Up' \
     '    20 Arrow_Left D W' '    6 Right_Ctrl Left_Ctrl' '    30 Arrow_Left' '    10 Arrow_Up S Left_Ctrl' end 60 \
