@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A host with a window, behind a router that maps nothing, lets a joiner in by the answer code
 # typed on its title (LET IN BY CODE): a mistyped code is refused, the right one lets the
-# joiner (behind another home router, without window) in. Needs Xvfb and xdotool.
+# joiner (behind another home router, without window) in. Then a joiner with a window types a
+# host's invite code on its entry screen and joins. Needs Xvfb and xdotool.
 # Usage: let_in_window.sh <build folder>
 set -uo pipefail
 BUILD_DIR="$(cd "${1:?usage: let_in_window.sh <build folder>}" && pwd)"
@@ -37,6 +38,7 @@ inet_router 4 cone none
 inet_wait_ready || exit 1
 
 inet_start h4 /dev/null bash -c 'exec "$@" > host.out 2> host.err' - "$GAME" --host 24750 --stun "$QB_INET_STUN" --no-sound
+host_pid=$INET_PID # the game itself: ip netns exec and bash exec into it
 wait_for 20 host.err "invite code:" || fail "the host showed no invite code"
 invite=$(sed -n 's/.*invite code: //p' host.err)
 inet_start h2 /dev/null bash -c 'exec "$@" > join.out 2> join.err' - "$GAME" --join "$invite" --no-window \
@@ -61,3 +63,17 @@ wait_for 5 host.err "letting in" || fail "the host did not take the answer code"
 wait_for 20 join.err "waiting for the host to start" || fail "the joiner was not let in"
 wait_for 5 host.err "player 2 has joined" || fail "the host did not see the joiner"
 echo "let_in_window: a mistyped code refused, the answer code typed on the title let the joiner in"
+
+# The entry screen: a host straight on the internet (no router), a joiner with a window.
+kill "$host_pid" 2>/dev/null
+inet_start pub /dev/null bash -c 'exec "$@" > host2.out 2> host2.err' - "$GAME" --host 24750 --no-window \
+  --stun "$QB_INET_STUN"
+wait_for 20 host2.err "invite code:" || fail "the second host showed no invite code"
+grep -q "internet address: $QB_INET_PUB:24750 (not mapped)" host2.err || fail "the second host's address is wrong"
+invite=$(sed -n 's/.*invite code: //p' host2.err)
+inet_start h2 /dev/null bash -c 'exec "$@" > entry.out 2> entry.err' - "$GAME" --join --no-sound
+sleep 3 # the window opens and takes the focus
+type_code "$invite"
+xdotool key --delay 120 Return
+wait_for 20 entry.err "network game 1 started" || fail "the invite code typed on the entry screen did not join"
+echo "let_in_window: the invite code typed on the entry screen joined the host"
