@@ -95,8 +95,8 @@ bool InitSound()
 {
     if (SoundDeviceIsOpen())
         ShutdownSound();
-    // OpenAL Soft is bound at build time through its stable interface, so there is no library
-    // version to check at run time.
+    // Opens the system's default audio device; failing that, says why on the terminal and in a
+    // message box, and starts no sound at all.
     std::string error;
     if (!SoundOpenDevice(error)) {
         // The same words on the terminal, with the way round it, before the box waits for a click.
@@ -246,7 +246,8 @@ std::string LocalDataPath(const std::string& name)
         if (c == '\\')
             c = '/';
     }
-    // The Windows folder name "Data" is the build's "data" on a case-sensitive file system.
+    // The names spell the data folder "Data" or "data"; on disk it is "data", and the file
+    // system may tell the two apart.
     if (path.compare(0, 5, "Data/") == 0)
         path[0] = 'd';
     return path;

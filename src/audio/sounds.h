@@ -53,6 +53,7 @@ int VoiceOfChannel(int32_t channel);
 using TSampleObserver = std::function<void(int id, bool positioned, int frequency, double x, double y, double z)>;
 void SetSampleObserver(TSampleObserver observer);
 
-// The game names its files the Windows way ("Data\hop.wav", "data\muzyka1.ogg"); here they
-// are "data/hop.wav" under the current folder.
+// The path to open for a sound or music file named with backslashes ("Data\hop.wav",
+// "data\muzyka1.ogg"): slashes, and the data folder as "data" ("data/hop.wav"), relative to
+// the current folder.
 std::string LocalDataPath(const std::string& name);

@@ -191,7 +191,8 @@ public:
     // The focus is drawn once the keyboard has been used.
     bool FocusCues = false;
 
-    // Replaces the stored Polish captions by the English texts shown.
+    // Gives every control its English text from KonfigTexts, over the Polish text it is
+    // created with.
     void ApplyStringTable();
     // The captions of the 20 key buttons from KeyBindings.
     void RefreshKeyButtons();
@@ -261,8 +262,8 @@ extern std::vector<TDisplayMode> DisplayModes;
 extern TfrmKonfig* frmKonfig;
 extern TForm2* Form2;
 
-// The string table: the texts shown, with the captions stored in the forms, both as
-// Windows-1250 bytes.
+// The string table: per control, the English text shown and the Polish text the control is
+// created with, both as Windows-1250 bytes.
 struct TKonfigText {
     const char* Control;
     const char* Shown;

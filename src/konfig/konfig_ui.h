@@ -1,4 +1,5 @@
-// Drawing of Konfig's windows with Dear ImGui, pixel for pixel as the forms lay them out.
+// Draws Konfig's windows with Dear ImGui, each control at the position and size in pixels
+// that TfrmKonfig and TForm2 hold for it.
 #pragma once
 
 #include <string>

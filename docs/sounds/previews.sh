@@ -1,9 +1,9 @@
 #!/bin/bash
-# Regenerates the review material in this folder from a build's data folder:
-#   bash docs/sounds/review.sh build/data
+# Regenerates the sound previews in this folder from a build's data folder:
+#   bash docs/sounds/previews.sh build/data
 # stats.txt (sox figures of every file), spectrogram sheets, and sample.ogg (a short medley).
 set -euo pipefail
-data=${1:?usage: review.sh <data folder>}
+data=${1:?usage: previews.sh <data folder>}
 here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
