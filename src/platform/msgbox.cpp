@@ -11,7 +11,7 @@ TMessageHandler& Handler()
     return handler;
 }
 
-Uint32 IconFlag(TMsgIcon icon)
+uint32_t IconFlag(TMsgIcon icon)
 {
     switch (icon) {
     case TMsgIcon::Error:
@@ -27,37 +27,56 @@ Uint32 IconFlag(TMsgIcon icon)
 }
 } // namespace
 
+TMsgBoxSpec MessageBoxSpec(TMsgButtons buttons, TMsgIcon icon)
+{
+    TMsgBoxSpec spec{IconFlag(icon), {}, TMsgResult::Ok};
+    if (buttons == TMsgButtons::YesNo) {
+        // SDL lists buttons right to left on some back ends; the ids decide the answer. Enter
+        // says yes, Escape no, and a box closed otherwise counts as no.
+        spec.Buttons = {
+            {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, static_cast<int>(TMsgResult::Yes), "Yes", TMsgResult::Yes},
+            {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, static_cast<int>(TMsgResult::No), "No", TMsgResult::No},
+        };
+        spec.Dismissed = TMsgResult::No;
+    } else {
+        spec.Buttons = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+                         static_cast<int>(TMsgResult::Ok), "OK", TMsgResult::Ok}};
+    }
+    return spec;
+}
+
+TMsgResult MessageBoxAnswer(const TMsgBoxSpec& spec, int status, int pressedId)
+{
+    // No dialog could be shown (no display at all), or it was closed without a button: the
+    // answer of a dismissed box.
+    if (status != 0)
+        return spec.Dismissed;
+    for (const TMsgButtonSpec& button : spec.Buttons)
+        if (button.Id == pressedId)
+            return button.Answer;
+    return spec.Dismissed;
+}
+
 TMsgResult ShowMessage(const std::string& caption, const std::string& text, TMsgButtons buttons,
                        TMsgIcon icon, void* ownerWindow)
 {
     if (Handler())
         return Handler()(caption, text, buttons, icon);
 
-    SDL_MessageBoxButtonData okButton{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
-                                      static_cast<int>(TMsgResult::Ok), "OK"};
-    // SDL lists buttons right to left on some back ends; the ids decide the answer.
-    SDL_MessageBoxButtonData yesNo[2] = {
-        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, static_cast<int>(TMsgResult::Yes), "Yes"},
-        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, static_cast<int>(TMsgResult::No), "No"},
-    };
+    const TMsgBoxSpec spec = MessageBoxSpec(buttons, icon);
+    std::vector<SDL_MessageBoxButtonData> sdlButtons;
+    for (const TMsgButtonSpec& button : spec.Buttons)
+        sdlButtons.push_back({button.Flags, button.Id, button.Text});
     SDL_MessageBoxData data{};
-    data.flags = IconFlag(icon);
+    data.flags = spec.Flags;
     data.window = static_cast<SDL_Window*>(ownerWindow);
     data.title = caption.c_str();
     data.message = text.c_str();
-    if (buttons == TMsgButtons::YesNo) {
-        data.numbuttons = 2;
-        data.buttons = yesNo;
-    } else {
-        data.numbuttons = 1;
-        data.buttons = &okButton;
-    }
+    data.numbuttons = static_cast<int>(sdlButtons.size());
+    data.buttons = sdlButtons.data();
     int pressed = -1;
-    if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed < 0) {
-        // No dialog could be shown (no display at all): the closest answer to a dismissed box.
-        return buttons == TMsgButtons::YesNo ? TMsgResult::No : TMsgResult::Ok;
-    }
-    return static_cast<TMsgResult>(pressed);
+    const int status = SDL_ShowMessageBox(&data, &pressed);
+    return MessageBoxAnswer(spec, status, pressed);
 }
 
 void SetMessageHandler(TMessageHandler handler) { Handler() = std::move(handler); }

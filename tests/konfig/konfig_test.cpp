@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "default_keys.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -121,8 +123,7 @@ TEST(Loading, AnEmptyStoreShowsTheDefaults)
     EXPECT_EQ(s.SoundDriverRow, 1);
     EXPECT_EQ(s.SoundVolume, 25);
     EXPECT_EQ(s.MusicVolume, 12);
-    const TKeyTable defaults{{{200, 208, 203, 205, 157, 17, 31, 30, 32, 29}, {72, 80, 75, 77, 0, 0, 0, 0, 0, 0}}};
-    EXPECT_EQ(s.Keys, defaults);
+    EXPECT_EQ(s.Keys, DefaultKeyTable);
     EXPECT_TRUE(store.Groups.empty()) << "reading creates nothing";
 
     LoadSettings(store, {{1024, 768, 32, 60}}, s);
@@ -181,10 +182,10 @@ TEST(Loading, KeysFromTheFileWithDefaultsForMissingOnes)
     for (int row : {7, 8, 9})
         EXPECT_EQ(KeyCaption(s.Keys[0][row]), "<none>") << row;
     EXPECT_EQ(s.Keys[0][3], 16);
-    EXPECT_EQ(s.Keys[0][4], 157);
-    EXPECT_EQ(s.Keys[0][0], 200);
+    EXPECT_EQ(s.Keys[0][4], DefaultKeyTable[0][4]);
+    EXPECT_EQ(s.Keys[0][0], DefaultKeyTable[0][0]);
     EXPECT_EQ(s.Keys[1][0], -1);
-    EXPECT_EQ(s.Keys[1][1], 80);
+    EXPECT_EQ(s.Keys[1][1], DefaultKeyTable[1][1]);
     for (int row : {0, 5, 9})
         EXPECT_EQ(KeyCaption(s.Keys[1][row]), "<none>") << row;
     EXPECT_EQ(KeyCaption(s.Keys[0][3]), "Q");
@@ -192,7 +193,9 @@ TEST(Loading, KeysFromTheFileWithDefaultsForMissingOnes)
 
 // ---- saving ----
 
-std::string WorkedExampleLines1To92()
+// The whole file a first save writes for a 1024 x 768 85 Hz full screen and the defaults
+// otherwise: every setting, the groups and their options in the order Konfig writes them.
+std::string FirstSaveText()
 {
     std::string text = "<Graphics>\r\n";
     text += IntegerOption("resx", 1024) + IntegerOption("resy", 768) + IntegerOption("bpp", 32) +
@@ -200,17 +203,16 @@ std::string WorkedExampleLines1To92()
     text += " <Fullscreen type=\"Boolean\">\r\n  1\r\n </Fullscreen>\r\n</Graphics>\r\n";
     text += "<Sound>\r\n" + IntegerOption("Driver", 1) + IntegerOption("SoundVolume", 25) +
             IntegerOption("MusicVolume", 12) + "</Sound>\r\n";
-    const int keys[2][10] = {{200, 208, 203, 205, 157, 17, 31, 30, 32, 29}, {72, 80, 75, 77, 0, 0, 0, 0, 0, 0}};
     for (int c = 0; c < 2; ++c) {
         text += "<Keys" + std::to_string(c) + ">\r\n";
         for (int r = 0; r < 10; ++r)
-            text += IntegerOption("Key" + std::to_string(r), keys[c][r]);
+            text += IntegerOption("Key" + std::to_string(r), DefaultKeyTable[c][r]);
         text += "</Keys" + std::to_string(c) + ">\r\n";
     }
     return text;
 }
 
-TEST(Saving, IntoAnEmptyStoreWritesTheWorkedExample)
+TEST(Saving, AFirstSaveWritesEverySettingInOrder)
 {
     TempFolder folder;
     const std::vector<TDisplayMode> modes = BuildModeList({{800, 600, 32, 60}, {1024, 768, 32, 85}, {1024, 768, 32, 60}});
@@ -223,9 +225,7 @@ TEST(Saving, IntoAnEmptyStoreWritesTheWorkedExample)
     SaveSettings(store, modes, s);
     ASSERT_TRUE(store.Save());
     const std::string written = ReadFile(folder.Path() + "Quonbrel.cfg");
-    const std::string expected = WorkedExampleLines1To92();
-    EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 92);
-    EXPECT_EQ(written, expected);
+    EXPECT_EQ(written, FirstSaveText());
 }
 
 TEST(Saving, BesideTheGamesGroupLeavesItInPlace)

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -162,37 +164,82 @@ TEST(Keyboard, LeavingInjectionReadsTheRealKeyboardAgain)
     EXPECT_FALSE(kb.KeyDown(30));
 }
 
-TEST(KeyName, EveryCode)
+// The keys of a full-size PC keyboard, in SDL's numbering (independent of our table): the
+// letters through the keypad's period, the application key, and the eight modifiers but the
+// right Alt key, which has a code but no name of its own (it shows as "#184").
+std::vector<SDL_Scancode> StandardKeys()
 {
-    const std::map<int, std::string> named = {
-        {1, "Escape"}, {2, "1"}, {3, "2"}, {4, "3"}, {5, "4"}, {6, "5"}, {7, "6"}, {8, "7"},
-        {9, "8"}, {10, "9"}, {11, "0"}, {12, "-"}, {13, "="}, {14, "Backspace"}, {15, "Tab"},
-        {16, "Q"}, {17, "W"}, {18, "E"}, {19, "R"}, {20, "T"}, {21, "Y"}, {22, "U"}, {23, "I"},
-        {24, "O"}, {25, "P"}, {26, "["}, {27, "]"}, {28, "Enter"}, {29, "Left Ctrl"}, {30, "A"},
-        {31, "S"}, {32, "D"}, {33, "F"}, {34, "G"}, {35, "H"}, {36, "J"}, {37, "K"}, {38, "L"},
-        {39, ";"}, {40, "\xB4"}, {41, "`"}, {42, "Left Shift"}, {43, "\\"}, {44, "Z"},
-        {45, "X"}, {46, "C"}, {47, "V"}, {48, "B"}, {49, "N"}, {50, "M"}, {51, ","}, {52, "."},
-        {53, "/"}, {54, "Right Shift"}, {55, "*"}, {56, "Left Alt"}, {57, "Space"},
-        {58, "Caps Lock"}, {59, "F1"}, {60, "F2"}, {61, "F3"}, {62, "F4"}, {63, "F5"},
-        {64, "F6"}, {65, "F7"}, {66, "F8"}, {67, "F9"}, {68, "F10"}, {69, "Num Lock"},
-        {70, "Scroll Lock"}, {71, "num7"}, {72, "num8"}, {73, "num9"}, {74, "num -"},
-        {75, "num4"}, {76, "num5"}, {77, "num6"}, {78, "num +"}, {79, "num1"}, {80, "num2"},
-        {81, "num3"}, {82, "num 0"}, {83, "num ,"}, {87, "F11"}, {88, "F12"},
-        {156, "num Enter"}, {157, "Right Ctrl"}, {181, "Num /"}, {183, "Print Screen"},
-        {197, "Pause"}, {199, "Home"}, {200, "Arrow Up"}, {201, "Page Up"},
-        {203, "Arrow Left"}, {205, "Arrow Right"}, {207, "End"}, {208, "Arrow Down"},
-        {209, "Page Down"}, {210, "Insert"}, {211, "Delete"}, {219, "Left Windows key"},
-        {220, "Right Windows key"}, {221, "AppMenu key"}, {222, "Power"}, {223, "Sleep"},
-        {227, "System Wake"},
-    };
-    ASSERT_EQ(named.size(), 106u);
-    for (int code = 1; code <= 255; ++code) {
-        auto it = named.find(code);
-        const std::string expected = it != named.end() ? it->second : "#" + std::to_string(code);
-        EXPECT_EQ(KeyName(code), expected) << "code " << code;
+    std::vector<SDL_Scancode> keys;
+    for (int sc = SDL_SCANCODE_A; sc <= SDL_SCANCODE_KP_PERIOD; ++sc)
+        keys.push_back(static_cast<SDL_Scancode>(sc));
+    keys.push_back(SDL_SCANCODE_APPLICATION);
+    for (int sc = SDL_SCANCODE_LCTRL; sc <= SDL_SCANCODE_RGUI; ++sc)
+        if (sc != SDL_SCANCODE_RALT)
+            keys.push_back(static_cast<SDL_Scancode>(sc));
+    return keys;
+}
+
+bool HasOwnName(int code) { return KeyName(code) != "#" + std::to_string(code); }
+
+TEST(KeyName, EveryKeyOfAFullSizeKeyboardHasACodeAndAName)
+{
+    for (SDL_Scancode sc : StandardKeys()) {
+        const int code = ScanCodeFromSDL(sc);
+        EXPECT_TRUE(KeyboardGivesCode(code)) << SDL_GetScancodeName(sc) << " gives " << code;
+        EXPECT_TRUE(HasOwnName(code)) << SDL_GetScancodeName(sc) << " shows as " << KeyName(code);
     }
-    EXPECT_EQ(KeyName(40).size(), 1u);
-    EXPECT_EQ(static_cast<unsigned char>(KeyName(40)[0]), 180);
+}
+
+TEST(KeyName, NoTwoCodesLookAlike)
+{
+    // What the key dialog can capture and Konfig shows must tell the keys apart: names are
+    // unique, non-empty and never of the "#<number>" form the nameless codes take.
+    std::map<std::string, int> owner;
+    for (int code = 1; code <= 255; ++code) {
+        const std::string name = KeyName(code);
+        ASSERT_FALSE(name.empty()) << "code " << code;
+        if (HasOwnName(code)) {
+            EXPECT_NE(name[0], '#') << "code " << code << " is named " << name;
+        }
+        const auto [it, fresh] = owner.emplace(name, code);
+        EXPECT_TRUE(fresh) << "codes " << it->second << " and " << code << " are both " << name;
+    }
+}
+
+TEST(KeyName, LettersDigitsAndFunctionKeysAsSDLNamesThem)
+{
+    std::vector<SDL_Scancode> keys;
+    for (int sc = SDL_SCANCODE_A; sc <= SDL_SCANCODE_0; ++sc)
+        keys.push_back(static_cast<SDL_Scancode>(sc));
+    for (int sc = SDL_SCANCODE_F1; sc <= SDL_SCANCODE_F12; ++sc)
+        keys.push_back(static_cast<SDL_Scancode>(sc));
+    for (SDL_Scancode sc : keys)
+        EXPECT_EQ(KeyName(ScanCodeFromSDL(sc)), SDL_GetScancodeName(sc));
+}
+
+TEST(KeyName, KnownNamesAndTheNamelessForm)
+{
+    struct Case {
+        int code;
+        const char* name;
+    };
+    const Case cases[] = {
+        {1, "Escape"},       {14, "Backspace"},          {28, "Enter"},
+        {29, "Left Ctrl"},   {157, "Right Ctrl"},        {42, "Left Shift"},
+        {54, "Right Shift"}, {56, "Left Alt"},           {57, "Space"},
+        {41, "`"},           {43, "\\"},                 {55, "*"},
+        {72, "num8"},        {75, "num4"},               {77, "num6"},
+        {80, "num2"},        {82, "num 0"},              {83, "num ,"},
+        {74, "num -"},       {156, "num Enter"},         {181, "Num /"},
+        {200, "Arrow Up"},   {203, "Arrow Left"},        {205, "Arrow Right"},
+        {208, "Arrow Down"}, {219, "Left Windows key"},  {221, "AppMenu key"},
+        {222, "Power"},      {227, "System Wake"},       {84, "#84"},
+        {86, "#86"},         {184, "#184"},              {255, "#255"},
+        // The acute accent is one byte of the ANSI code page, as every text of the game.
+        {40, "\xB4"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KeyName(c.code), c.name) << "code " << c.code;
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "world/frogs.h"
 #include "world/helpers.h"
 
+#include "default_keys.h"
 #include "play_helpers.h"
 
 namespace {
@@ -119,22 +120,16 @@ TEST_F(KeySettingsTest, WithTheDefaultFileNothingChanges)
 {
     {
         TConfig konfig("Quonbrel.cfg", folder_ + "/");
-        // Konfig's defaults, as its Save writes them: the same table as the game's own.
-        const int32_t primary[10] = {200, 208, 203, 205, 157, 17, 31, 30, 32, 29};
-        const int32_t alternate[10] = {72, 80, 75, 77, 0, 0, 0, 0, 0, 0};
-        for (int a = 0; a < 10; ++a) {
-            konfig.SetInteger("Keys0", "Key" + std::to_string(a), primary[a]);
-            konfig.SetInteger("Keys1", "Key" + std::to_string(a), alternate[a]);
-        }
+        // Konfig's defaults, as its Save writes them.
+        for (int c = 0; c < 2; ++c)
+            for (int a = 0; a < 10; ++a)
+                konfig.SetInteger("Keys" + std::to_string(c), "Key" + std::to_string(a), DefaultKeyTable[c][a]);
         ASSERT_TRUE(konfig.Save());
     }
     ASSERT_NO_FATAL_FAILURE(StartGameProgram());
-    int32_t loaded[2][10];
-    std::copy(&KeyBindings[0][0], &KeyBindings[0][0] + 20, &loaded[0][0]);
-    SetDefaultKeys();
     for (int c = 0; c < 2; ++c)
         for (int a = 0; a < 10; ++a)
-            EXPECT_EQ(loaded[c][a], KeyBindings[c][a]) << c << "/" << a;
+            EXPECT_EQ(KeyBindings[c][a], DefaultKeyTable[c][a]) << c << "/" << a;
 }
 
 // What a stored value means for its slot.

@@ -1,3 +1,4 @@
+#include "default_keys.h"
 #include "world_fixture.h"
 
 namespace {
@@ -9,12 +10,9 @@ using Control = PondTest;
 
 TEST_F(Control, DefaultKeyTable)
 {
-    const int32_t primary[10] = {200, 208, 203, 205, 157, 17, 31, 30, 32, 29};
-    const int32_t alternate[10] = {72, 80, 75, 77, 0, 0, 0, 0, 0, 0};
-    for (int a = 0; a < 10; ++a) {
-        EXPECT_EQ(KeyBindings[0][a], primary[a]) << a;
-        EXPECT_EQ(KeyBindings[1][a], alternate[a]) << a;
-    }
+    for (int c = 0; c < 2; ++c)
+        for (int a = 0; a < 10; ++a)
+            EXPECT_EQ(KeyBindings[c][a], DefaultKeyTable[c][a]) << c << "/" << a;
 }
 
 TEST_F(Control, HeldAndPressedActionsOverBothKeys)

@@ -432,17 +432,18 @@ TEST_F(Frogs, FrogsPassThroughEachOtherWithoutCollisions)
 TEST_F(Frogs, SideLimitsTurnAFrogBack)
 {
     Gra->FrogsCollision = false;
-    TZaba& f = AddFrog(-119, 300, ComputerSlot(0));
-    f.State = Airborne;
-    f.VX = -2;
-    f.Update();
-    EXPECT_EQ(f.X, -121);
-    EXPECT_GT(f.VX, 0);
-    TZaba& g = AddFrog(816 + 119, 300, ComputerSlot(0));
-    g.State = Airborne;
-    g.VX = 2;
-    g.Update();
-    EXPECT_LT(g.VX, 0);
+    // An airborne frog two short of a side limit, flying at it: it takes the step, then turns.
+    for (int side : {-1, 1}) {
+        SCOPED_TRACE(side);
+        Zaby.clear();
+        const double limit = side < 0 ? -121 : 816 + 121;
+        TZaba& f = AddFrog(limit - 2 * side, 300, ComputerSlot(0));
+        f.State = Airborne;
+        f.VX = 2 * side;
+        f.Update();
+        EXPECT_EQ(f.X, limit);
+        EXPECT_LT(f.VX * side, 0);
+    }
 }
 
 } // namespace
