@@ -313,18 +313,6 @@ TEST_F(ConfigSave, UnwritablePlacesFailWithoutHarm)
     EXPECT_TRUE(blocked.Groups.empty());
 }
 
-TEST_F(ConfigSave, KeepsThePermissionsOfTheOldFile)
-{
-    TempDir dir;
-    WriteFile(dir.Path + "x.cfg", "");
-    fs::permissions(dir.Path + "x.cfg", fs::perms::owner_read | fs::perms::owner_write);
-    TConfig config("x.cfg", dir.Path);
-    config.SetInteger("A", "x", 1);
-    ASSERT_TRUE(config.Save());
-    EXPECT_EQ(fs::status(dir.Path + "x.cfg").permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write);
-}
-
 TEST_F(ConfigSave, ReplacesTheFileALinkNamesAndKeepsTheLink)
 {
     TempDir home, dotfiles;
@@ -374,66 +362,75 @@ TEST_F(ConfigSave, ReplacesTheFileALinkNamesAndKeepsTheLink)
     EXPECT_TRUE(fs::is_symlink(home.Path + "loop.cfg"));
 }
 
-// As whoever runs the tests, root included: no write bit for anyone means keep it.
-TEST_F(ConfigSave, AFileWithNoWriteBitForAnyoneIsLeftAloneEvenByRoot)
+// A save keeps the file's mode, and a file whose mode forbids the saver to write is left as it
+// is. The saver is whoever runs the tests (root included: no write bit for anyone means keep
+// it, even for root), or an ordinary user in a child process, as root may write any file.
+TEST_F(ConfigSave, TheFilesModeStaysAndDecidesWhetherItIsWritten)
 {
-    TempDir dir;
-    const std::string text = Lines({"<Game>", "</Game>"});
-    WriteFile(dir.Path + "kept.cfg", text);
-    const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
-    fs::permissions(dir.Path + "kept.cfg", readOnly);
-    TConfig config("kept.cfg", dir.Path);
-    config.SetInteger("Game", "NumberOfFrogs", 5);
-    EXPECT_FALSE(config.Save());
-    EXPECT_EQ(ReadFile(dir.Path + "kept.cfg"), text);
-    EXPECT_EQ(fs::status(dir.Path + "kept.cfg").permissions() & fs::perms::all, readOnly);
-}
-
-TEST_F(ConfigSave, AFileTheUserMayNotWriteIsLeftAsItIs)
-{
-    // Root writes any file whatever its mode: the saves run as an ordinary user in a child.
-    TempDir dir;
-    const std::string text = Lines({"<Game>", "</Game>"});
-    const struct {
+    using P = fs::perms;
+    const P privateMode = P::owner_read | P::owner_write;
+    const P sharedMode = privateMode | P::group_read | P::group_write | P::others_read;
+    const P readOnly = P::owner_read | P::group_read | P::others_read;
+    struct Case {
         std::string name;
-        fs::perms mode;
+        P mode;
+        bool byUser;
         bool saved;
-    } cases[] = {
-        {"kept.cfg", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, false},
-        {"open.cfg", fs::perms::owner_read | fs::perms::owner_write, true},
     };
-    for (const auto& c : cases) {
+    const Case cases[] = {
+        {"private.cfg", privateMode, false, true},
+        {"shared.cfg", sharedMode, false, true},
+        {"readonly.cfg", readOnly, false, false},
+        {"user_private.cfg", privateMode, true, true},
+        {"user_readonly.cfg", readOnly, true, false},
+    };
+    TempDir dir;
+    const std::string text = Lines({"<Game>", "</Game>"});
+    std::vector<std::string> names;
+    for (const Case& c : cases) {
         WriteFile(dir.Path + c.name, text);
         fs::permissions(dir.Path + c.name, c.mode);
+        names.push_back(c.name);
     }
-    // The folder is the user's, so only the file's own mode can stop the save.
+    // The folder is the user's, so only the file's own mode can stop the user's save.
     const uid_t user = geteuid() == 0 ? 65534 : geteuid();
     const gid_t group = geteuid() == 0 ? 65534 : getegid();
     ASSERT_EQ(chown(dir.Path.c_str(), user, group), 0);
-    for (const auto& c : cases)
-        ASSERT_EQ(chown((dir.Path + c.name).c_str(), user, group), 0);
+    for (const Case& c : cases) {
+        if (c.byUser) {
+            ASSERT_EQ(chown((dir.Path + c.name).c_str(), user, group), 0);
+        }
+    }
 
+    const auto save = [&](const Case& c) {
+        TConfig config(c.name, dir.Path);
+        config.SetInteger("Game", "NumberOfFrogs", 5);
+        return config.Save();
+    };
+    for (const Case& c : cases) {
+        if (!c.byUser) {
+            EXPECT_EQ(save(c), c.saved) << c.name;
+        }
+    }
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(user) != 0))
             _exit(3);
         int wrong = 0;
-        for (const auto& c : cases) {
-            TConfig config(c.name, dir.Path);
-            config.SetInteger("Game", "NumberOfFrogs", 5);
-            wrong += config.Save() != c.saved;
-        }
+        for (const Case& c : cases)
+            if (c.byUser)
+                wrong += save(c) != c.saved;
         _exit(wrong == 0 ? 0 : 1);
     }
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the user's saves (3: could not become the user)";
 
-    EXPECT_EQ(ReadFile(dir.Path + "kept.cfg"), text);
-    EXPECT_EQ(fs::status(dir.Path + "kept.cfg").permissions() & fs::perms::all, cases[0].mode);
-    EXPECT_NE(ReadFile(dir.Path + "open.cfg"), text);
-    EXPECT_EQ(fs::status(dir.Path + "open.cfg").permissions() & fs::perms::all, cases[1].mode);
-    ExpectOnlyFiles(dir.Path, {"kept.cfg", "open.cfg"});
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReadFile(dir.Path + c.name) != text, c.saved) << c.name;
+        EXPECT_EQ(fs::status(dir.Path + c.name).permissions() & P::all, c.mode) << c.name;
+    }
+    ExpectOnlyFiles(dir.Path, names);
 }

@@ -22,6 +22,11 @@ TEST(Projection, VirtualScreenForEveryClientSize)
         // 480 x 17 / 16 = 510 exactly; 480 x 1001 / 600 = 800.8 rounds up, giving an odd width
         {17, 16, 510, -153, 663, 0, 510, 510},
         {1001, 600, 801, -7.5, 808.5, 0, 801, 801},
+        // Exact halves round to the even neighbour: 480 x 1 / 64 = 7.5 -> 8, 480 x 3 / 64 = 22.5 -> 22
+        {1, 64, 8, -404, 412, 0, 8, 8},
+        {3, 64, 22, -397, 419, 0, 22, 22},
+        // A height of 0 counts as 1.
+        {2, 0, 960, 72, 888, 72, 888, 816},
     };
     for (const TRow& r : rows) {
         SetProjection(r.w, r.h);
@@ -35,22 +40,6 @@ TEST(Projection, VirtualScreenForEveryClientSize)
         EXPECT_DOUBLE_EQ(VisibleRight, r.visibleRight);
         EXPECT_EQ(PlayWidth, r.playWidth);
     }
-}
-
-TEST(Projection, ExactHalvesRoundToTheEvenNeighbour)
-{
-    // 480 x 1 / 64 = 7.5 -> 8; 480 x 3 / 64 = 22.5 -> 22.
-    SetProjection(1, 64);
-    EXPECT_EQ(ScreenWidth, 8);
-    SetProjection(3, 64);
-    EXPECT_EQ(ScreenWidth, 22);
-}
-
-TEST(Projection, ZeroHeightCountsAsOne)
-{
-    SetProjection(2, 0);
-    EXPECT_EQ(ScreenWidth, 960);
-    EXPECT_EQ(PlayWidth, 816);
 }
 
 TEST(Projection, VisibleWidthIsAlwaysThePlayWidth)

@@ -65,20 +65,33 @@ protected:
 };
 } // namespace
 
-TEST_F(TgaTest, UncompressedPicturesSwapRedAndBlueAndKeepAlpha)
+TEST_F(TgaTest, PicturesSwapRedAndBlueAndKeepAlpha)
 {
-    // 2 x 1 pixels; file order B, G, R (, A).
-    ASSERT_TRUE(Load(Header(2, 2, 1, 24) + TBytes{1, 2, 3, 4, 5, 6}));
-    EXPECT_EQ(image.Format, TexFormatRGB);
-    EXPECT_EQ(image.BitsPerPixel, 24);
-    EXPECT_EQ(image.Pixels, (TBytes{3, 2, 1, 6, 5, 4}));
-
-    ASSERT_TRUE(Load(Header(2, 1, 2, 32) + TBytes{1, 2, 3, 4, 5, 6, 7, 8}));
-    EXPECT_EQ(image.Format, TexFormatRGBA);
-    EXPECT_EQ(image.Width, 1);
-    EXPECT_EQ(image.Height, 2);
-    EXPECT_EQ(image.Pixels, (TBytes{3, 2, 1, 4, 7, 6, 5, 8}));
-    EXPECT_TRUE(messages.empty());
+    struct TCase {
+        const char* what;
+        TBytes file;
+        int format, width, height;
+        TBytes pixels;
+    };
+    // File order B, G, R (, A).
+    const TCase cases[] = {
+        {"raw, 24 bits, 2 x 1", Header(2, 2, 1, 24) + TBytes{1, 2, 3, 4, 5, 6}, TexFormatRGB, 2, 1,
+         TBytes{3, 2, 1, 6, 5, 4}},
+        {"raw, 32 bits, 1 x 2", Header(2, 1, 2, 32) + TBytes{1, 2, 3, 4, 5, 6, 7, 8}, TexFormatRGBA, 1, 2,
+         TBytes{3, 2, 1, 4, 7, 6, 5, 8}},
+        {"run-length, 32 bits, one run of 2", Header(10, 2, 1, 32) + TBytes{129, 1, 2, 3, 4}, TexFormatRGBA, 2, 1,
+         TBytes{3, 2, 1, 4, 3, 2, 1, 4}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Load(c.file));
+        EXPECT_EQ(image.Format, c.format);
+        EXPECT_EQ(image.BitsPerPixel, c.format == TexFormatRGBA ? 32 : 24);
+        EXPECT_EQ(image.Width, c.width);
+        EXPECT_EQ(image.Height, c.height);
+        EXPECT_EQ(image.Pixels, c.pixels);
+        EXPECT_TRUE(messages.empty());
+    }
 }
 
 TEST_F(TgaTest, RunLengthPacketsOfEveryHeaderSizeAcrossRows)
@@ -121,12 +134,6 @@ TEST_F(TgaTest, RunLengthPacketsOfEveryHeaderSizeAcrossRows)
     }
 }
 
-TEST_F(TgaTest, RunLengthThirtyTwoBitsKeepsAlpha)
-{
-    ASSERT_TRUE(Load(Header(10, 2, 1, 32) + TBytes{129, 1, 2, 3, 4}));
-    EXPECT_EQ(image.Pixels, (TBytes{3, 2, 1, 4, 3, 2, 1, 4}));
-}
-
 TEST_F(TgaTest, EveryReaderFailureHasItsMessage)
 {
     struct TCase {
@@ -147,6 +154,13 @@ TEST_F(TgaTest, EveryReaderFailureHasItsMessage)
         {"packet past the end", Header(10, 2, 2, 24) + TBytes{130, 1, 2, 3, 129, 1, 2, 3},
          "Too many pixels read"},
         {"oversized", Header(2, 20000, 20000, 32), "Could not allocate memory for image"},
+        // 16384 x 16384 x 4 would be a gigabyte: the file is checked first (raw) or the picture
+        // grows only with what arrives (run-length), so both fail at once on their short data.
+        {"huge raw header, tiny file", Header(2, 16384, 16384, 32) + TBytes(64, 0), "Could not read image data"},
+        {"huge run-length header, tiny file", Header(10, 16384, 16384, 32) + TBytes{255, 1, 2, 3, 4},
+         "Could not read RLE header"},
+        // 65535 x 65535 x 4 overflows 32 bits; it is refused, not wrapped.
+        {"size past 32 bits", Header(2, 65535, 65535, 32), "Could not allocate memory for image"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -165,16 +179,6 @@ TEST_F(TgaTest, OtherImageTypesAreRefusedWithTheirCode)
         EXPECT_EQ(messages[0].Caption, "Invalid Image");
         EXPECT_EQ(messages[0].Text, "TGA file be type 2 or type 10\r\nJest=" + std::to_string(type));
     }
-}
-
-TEST_F(TgaTest, HugeHeaderFromATinyFileTakesNoMemory)
-{
-    // 16384 x 16384 x 4 would be a gigabyte: the file is checked first (raw) or the picture
-    // grows only with what arrives (run-length), so both fail at once on their short data.
-    EXPECT_EQ(FailureText(Header(2, 16384, 16384, 32) + TBytes(64, 0)), "Could not read image data");
-    EXPECT_EQ(FailureText(Header(10, 16384, 16384, 32) + TBytes{255, 1, 2, 3, 4}), "Could not read RLE header");
-    // 65535 x 65535 x 4 overflows 32 bits; it is refused, not wrapped.
-    EXPECT_EQ(FailureText(Header(2, 65535, 65535, 32)), "Could not allocate memory for image");
 }
 
 TEST_F(TgaTest, MissingFileNamesItsPath)

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include <unistd.h>
 
@@ -111,30 +112,31 @@ protected:
     std::string size;
 };
 
-TEST_F(FullscreenTest, AModeTheDisplayKeepsAsksNothing)
+TEST_F(FullscreenTest, KeptTurnedDownAndLeftModes)
 {
-    EXPECT_EXIT(PlayFullscreen(w, h, false, TMsgResult::No), ::testing::ExitedWithCode(0),
-                "asked= text=1 full=1 held=1 client=" + size + " frames=1 saved=1");
-}
-
-// Alt+Enter out of the mode gives the window back the size it had before the mode: the
-// 800 x 600 it was made with.
-TEST_F(FullscreenTest, LeavingTheModeGivesBackTheWindowsSize)
-{
-    EXPECT_EXIT(PlayFullscreen(w, h, false, TMsgResult::No, true), ::testing::ExitedWithCode(0),
-                "asked= text=1 full=0 held=1 client=800x600 frames=10 saved=1");
-}
-
-TEST_F(FullscreenTest, AModeTurnedDownAtShowAsksAndYesGivesAWindow)
-{
-    EXPECT_EXIT(PlayFullscreen(w, h, true, TMsgResult::Yes), ::testing::ExitedWithCode(0),
-                "asked=/Drevla GL text=1 full=0 held=0 client=" + size + " frames=1 saved=1");
-}
-
-TEST_F(FullscreenTest, AModeTurnedDownAtShowAsksAndNoEndsBeforeAnyFrameWithoutSaving)
-{
-    EXPECT_EXIT(PlayFullscreen(w, h, true, TMsgResult::No), ::testing::ExitedWithCode(0),
-                "asked=/Drevla GL/ERROR text=1 full=1 held=0 client=[0-9]+x[0-9]+ frames=0 saved=0");
+    struct Case {
+        const char* what;
+        bool refuse;
+        TMsgResult answer;
+        bool leave;
+        std::string outcome;
+    };
+    const Case cases[] = {
+        {"a mode the display keeps asks nothing", false, TMsgResult::No, false,
+         "asked= text=1 full=1 held=1 client=" + size + " frames=1 saved=1"},
+        // Alt+Enter out of the mode gives the window back the size it had before the mode:
+        // the 800 x 600 it was made with.
+        {"leaving the mode gives back the window's size", false, TMsgResult::No, true,
+         "asked= text=1 full=0 held=1 client=800x600 frames=10 saved=1"},
+        {"a mode turned down at show asks, and yes gives a window", true, TMsgResult::Yes, false,
+         "asked=/Drevla GL text=1 full=0 held=0 client=" + size + " frames=1 saved=1"},
+        {"a mode turned down at show asks, and no ends before any frame without saving", true, TMsgResult::No,
+         false, "asked=/Drevla GL/ERROR text=1 full=1 held=0 client=[0-9]+x[0-9]+ frames=0 saved=0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EXIT(PlayFullscreen(w, h, c.refuse, c.answer, c.leave), ::testing::ExitedWithCode(0), c.outcome);
+    }
 }
 
 } // namespace
