@@ -171,24 +171,16 @@ void TNetPlay::Handle(const TNetMessage& message, int64_t nowMs)
     } else if (const auto* keys = std::get_if<TNetKeys>(&message)) {
         TakeKeys(*keys);
     } else if (const auto* cont = std::get_if<TNetContinue>(&message)) {
-        if (!session_ || cont->Game != game_)
-            return;
-        if (paused_ && pausedAt_ == cont->Tick) {
-            paused_ = false;
-            Notice(TNetNotice::Continued);
-        } else if (static_cast<int64_t>(cont->Tick) > pausedAt_) {
-            continued_.insert(cont->Tick);
-        }
+        if (session_ && cont->Game == game_)
+            TakeContinue(*cont);
     } else if (const auto* abort = std::get_if<TNetAbort>(&message)) {
         if (!session_ || abort->Game != game_)
             return;
         EndGame();
         Notice(TNetNotice::Aborted);
     } else if (const auto* hash = std::get_if<TNetHash>(&message)) {
-        if (!session_ || hash->Game != game_)
-            return;
-        theirs_[hash->Tick] = hash->Hash;
-        CheckHashes();
+        if (session_ && hash->Game == game_)
+            TakeHash(*hash);
     } else if (const auto* ping = std::get_if<TNetPing>(&message)) {
         Send(TNetTimeSync::Answer(*ping, static_cast<uint32_t>(CurrentTick())));
     } else if (const auto* pong = std::get_if<TNetPong>(&message)) {
@@ -197,6 +189,41 @@ void TNetPlay::Handle(const TNetMessage& message, int64_t nowMs)
         // The goodbye follows from the transport.
     }
     // Probe and Here belong to discovery; Pause travels in the keys.
+}
+
+void TNetPlay::TakeContinue(const TNetContinue& cont)
+{
+    const int64_t tick = cont.Tick;
+    if (paused_ && pausedAt_ == tick) {
+        paused_ = false;
+        Notice(TNetNotice::Continued);
+        return;
+    }
+    // A pause this side has passed cannot come again; and the other side cannot have stood at
+    // a tick more than MaxLead past our keys. Neither is kept.
+    if (tick <= CurrentTick() || tick > static_cast<int64_t>(localKeys_.size()) + MaxLead)
+        return;
+    continued_.insert(tick);
+    if (continued_.size() > NetMaxPending)
+        Broken(std::to_string(continued_.size()) + " pauses ahead left");
+}
+
+void TNetPlay::TakeHash(const TNetHash& hash)
+{
+    const int64_t tick = hash.Tick;
+    if (tick <= session_->ConfirmedTicks()) {
+        const auto& ours = session_->ConfirmedHashes();
+        const auto it = ours.find(tick);
+        if (it != ours.end() && it->second != hash.Hash)
+            WentApart(tick);
+        return;
+    }
+    // The other side confirms only ticks it has our keys for: a hash beyond them is not kept.
+    if (tick > static_cast<int64_t>(localKeys_.size()))
+        return;
+    theirs_[tick] = hash.Hash;
+    if (theirs_.size() > NetMaxPending)
+        Broken(std::to_string(theirs_.size()) + " hashes ahead");
 }
 
 void TNetPlay::TakeKeys(const TNetKeys& keys)
@@ -309,7 +336,6 @@ void TNetPlay::EndGame()
     continued_.clear();
     pendingEscape_ = false;
     ahead_ = 0;
-    mine_.clear();
     theirs_.clear();
     hashesSent_ = 0;
     waitingSince_ = -1;
@@ -384,6 +410,8 @@ void TNetPlay::AfterTicks(int64_t nowMs)
             Notice(TNetNotice::Paused);
         }
     }
+    // Pauses the other side left that this side has passed cannot come again.
+    continued_.erase(continued_.begin(), continued_.upper_bound(session_->CurrentTick()));
     CheckHashes();
     if (nowMs - lastPing_ >= NetPingEveryMs && transport_.Connected()) {
         lastPing_ = nowMs;
@@ -399,30 +427,30 @@ void TNetPlay::CheckHashes()
     if (confirmed.size() > hashesSent_) {
         auto it = confirmed.begin();
         std::advance(it, static_cast<std::ptrdiff_t>(hashesSent_));
-        for (; it != confirmed.end(); ++it) {
-            mine_[it->first] = it->second;
+        for (; it != confirmed.end(); ++it)
             Send(TNetHash{game_, static_cast<uint32_t>(it->first), it->second});
-        }
         hashesSent_ = confirmed.size();
     }
-    for (auto it = theirs_.begin(); it != theirs_.end();) {
-        const auto m = mine_.find(it->first);
-        if (m == mine_.end()) {
-            ++it;
-            continue;
-        }
-        if (m->second != it->second) {
-            const int64_t tick = it->first;
-            EndGame();
-            TNetNotice n;
-            n.Kind = TNetNotice::WentApart;
-            n.Text = "THE GAMES WENT APART";
-            n.Tick = tick;
-            notices_.push_back(n);
+    // The other side's hashes of ticks confirmed here since they came.
+    const int64_t upTo = session_->ConfirmedTicks();
+    for (auto it = theirs_.begin(); it != theirs_.end() && it->first <= upTo;) {
+        const auto m = confirmed.find(it->first);
+        if (m != confirmed.end() && m->second != it->second) {
+            WentApart(it->first);
             return;
         }
         it = theirs_.erase(it);
     }
+}
+
+void TNetPlay::WentApart(int64_t tick)
+{
+    EndGame();
+    TNetNotice n;
+    n.Kind = TNetNotice::WentApart;
+    n.Text = "THE GAMES WENT APART";
+    n.Tick = tick;
+    notices_.push_back(std::move(n));
 }
 
 void TNetPlay::Continue()

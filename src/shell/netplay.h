@@ -41,6 +41,10 @@ constexpr uint32_t NetPeerTimeoutMs = 2500;
 constexpr int64_t NetPingEveryMs = 250;
 // The most ticks a side reads its keys before playing them (its input delay).
 constexpr int NetMaxInputDelay = 3;
+// Pauses the other side has left before this side reached them, and hashes of ticks this side
+// has not confirmed, within the ticks the other side may have reached: one or two of each at
+// most; a side that leaves more pending is broken.
+constexpr size_t NetMaxPending = 4;
 // How far the other side's keys may reach beyond ours: it plays at most MaxLead ticks past the
 // keys of ours it holds, and reads its own up to its input delay and one tick before playing
 // them. A key tick beyond that comes from a broken sender.
@@ -152,6 +156,9 @@ private:
     void Broken(const std::string& detail);
     void AfterTicks(int64_t nowMs);
     void CheckHashes();
+    void TakeHash(const TNetHash& hash);
+    void TakeContinue(const TNetContinue& cont);
+    void WentApart(int64_t tick);
     void Notice(TNetNotice::TKind kind, const std::string& text = {});
     void Refuse(TNetRefuseReason reason, const std::string& text);
     void SendKeys();
@@ -180,9 +187,9 @@ private:
     int64_t pauseFloor_ = 0;     // only Escapes from this key tick on still count
     bool paused_ = false;
     int64_t pausedAt_ = -1;
-    std::set<int64_t> continued_; // pause ticks the other side already left
+    std::set<int64_t> continued_; // pause ticks ahead that the other side already left
     bool pendingEscape_ = false;
-    std::map<int64_t, uint64_t> mine_, theirs_; // tick -> full-state hash
+    std::map<int64_t, uint64_t> theirs_; // tick not yet confirmed here -> the other side's hash
     size_t hashesSent_ = 0;
     int64_t waitingSince_ = -1;
     TNetTimeSync sync_;

@@ -77,6 +77,10 @@ public: // the cases' attacks reach in
         }
         side_->TakeEffects();
         most_ = std::max(most_, side_->Held().Total());
+        if (player_) {
+            player_->Pump(link_->Now());
+            return;
+        }
         TNetEvent e;
         while (Attacker().Poll(e))
             heard_.push_back(e);
@@ -143,21 +147,24 @@ public: // the cases' attacks reach in
     std::vector<TNetEvent> heard_;
     size_t most_ = 0;
     uint32_t keysSent_ = 0; // the attacker's key ticks so far
+    TNetPlay* player_ = nullptr; // a real player in the attacker's place
     int64_t brokenAt_ = -1; // when the side first said the game is over
 };
 
 // Each attack, once the game runs: first what a working program may send at the very edge of
-// the rules (the game goes on), then what none sends. The side ends the game saying the other
-// side is broken, at once, and holds little all the while.
-TEST_F(HostileTest, AMessageBeyondTheRulesEndsTheGameAndNothingPilesUp)
+// the rules (the game goes on), then what none sends. Keys beyond the rules, or more pauses left
+// ahead than can be, end the game at once saying the other side is broken; hashes beyond what
+// may be are dropped. The side holds little all the while.
+TEST_F(HostileTest, MessagesBeyondTheRulesPileNothingUp)
 {
     struct Case {
         const char* Name;
         bool SideHosts;
         std::function<void(HostileTest&)> Edge;  // each frame while the game must go on
         std::function<void(HostileTest&)> Flood; // each frame after
+        bool Ends;                               // the flood is broken, not just out of bounds
     };
-    auto keysAtTheEdge = [](HostileTest& t) {
+    static const auto keysAtTheEdge = [](HostileTest& t) {
         // As far ahead as the other side may legally read its keys.
         t.KeysUpTo(static_cast<uint32_t>(t.side_->NextKeyTick() + NetMaxKeysAhead));
     };
@@ -166,13 +173,46 @@ TEST_F(HostileTest, AMessageBeyondTheRulesEndsTheGameAndNothingPilesUp)
          [](HostileTest& t) {
              // Contiguous keys on and on, 1,600 ticks a frame.
              t.KeysUpTo(t.keysSent_ + 50 * NetMaxKeyTicks, t.keysSent_);
-         }},
+         },
+         true},
         {"keys far ahead, joiner", false, keysAtTheEdge,
          [](HostileTest& t) {
              // One tick beyond the edge.
              const auto end = static_cast<uint32_t>(t.side_->NextKeyTick() + NetMaxKeysAhead + 1);
              t.KeysUpTo(end, t.keysSent_);
-         }},
+         },
+         true},
+        {"hashes far ahead", true,
+         [](HostileTest& t) {
+             // Hashes of ticks confirmed here, again and again: nothing to keep.
+             keysAtTheEdge(t);
+             for (const auto tick : {60, 120, 180})
+                 if (const auto h = t.side_->ConfirmedHash(tick))
+                     for (int i = 0; i < 30; ++i)
+                         t.Say(TNetHash{t.side_->GameNumber(), static_cast<uint32_t>(tick), *h});
+         },
+         [](HostileTest& t) {
+             keysAtTheEdge(t);
+             // Beyond our keys, even those sent while they travel.
+             const auto first = static_cast<uint32_t>(t.side_->NextKeyTick() / NetHashInterval + 2);
+             for (uint32_t i = 0; i < 250; ++i)
+                 t.Say(TNetHash{t.side_->GameNumber(), (first + i) * NetHashInterval, 1});
+         },
+         false},
+        {"continues far ahead", false,
+         [](HostileTest& t) {
+             // CONTINUE for pauses this side has passed: nothing to keep.
+             keysAtTheEdge(t);
+             for (int64_t i = 0; i < 100 && i <= t.side_->CurrentTick(); ++i)
+                 t.Say(TNetContinue{t.side_->GameNumber(), static_cast<uint32_t>(t.side_->CurrentTick() - i)});
+         },
+         [](HostileTest& t) {
+             keysAtTheEdge(t);
+             const auto first = static_cast<uint32_t>(t.side_->CurrentTick() + 1);
+             for (uint32_t i = 0; i < 250; ++i)
+                 t.Say(TNetContinue{t.side_->GameNumber(), first + i});
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -180,6 +220,7 @@ TEST_F(HostileTest, AMessageBeyondTheRulesEndsTheGameAndNothingPilesUp)
         most_ = 0;
         brokenAt_ = -1;
         keysSent_ = 0;
+        heard_.clear();
         Open(c.SideHosts);
         GreetAndStart();
         for (int i = 0; i < 300; ++i) {
@@ -189,15 +230,22 @@ TEST_F(HostileTest, AMessageBeyondTheRulesEndsTheGameAndNothingPilesUp)
         ASSERT_TRUE(side_->GameRunning());
         ASSERT_FALSE(Has(TNetNotice::WentApart)) << notices_.back().Detail;
         EXPECT_GE(side_->ConfirmedTicks(), 250);
-        const int64_t lastValid = link_->Now();
+        const int64_t lastValid = link_->Now(), confirmed = side_->ConfirmedTicks();
         for (int i = 0; i < 120; ++i) {
             c.Flood(*this);
             Frame();
         }
+        EXPECT_LE(most_, HeldBound);
+        if (!c.Ends) {
+            // Messages beyond what may be are dropped, and the game goes on.
+            EXPECT_TRUE(side_->GameRunning());
+            EXPECT_FALSE(Has(TNetNotice::WentApart));
+            EXPECT_GE(side_->ConfirmedTicks(), confirmed + 60);
+            continue;
+        }
         const std::string broken = c.SideHosts ? "PLAYER 2 SENT BROKEN MESSAGES" : "PLAYER 1 SENT BROKEN MESSAGES";
         EXPECT_TRUE(Has(TNetNotice::WentApart, broken));
         EXPECT_FALSE(side_->GameRunning());
-        EXPECT_LE(most_, HeldBound);
         // Within the frame the first broken message arrives in.
         EXPECT_GE(brokenAt_, lastValid);
         EXPECT_LE(brokenAt_ - lastValid, 17 + 20 + 17);
@@ -207,7 +255,6 @@ TEST_F(HostileTest, AMessageBeyondTheRulesEndsTheGameAndNothingPilesUp)
             return e.Kind == TNetEventKind::Received && DecodePacket(e.Data, m) == TNetError::None &&
                    std::holds_alternative<TNetAbort>(m);
         }));
-        heard_.clear();
     }
 }
 
