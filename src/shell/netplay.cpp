@@ -91,6 +91,7 @@ void TNetPlay::Pump(int64_t nowMs)
         case TNetEventKind::Connected:
             refused_ = false;
             ready_ = false;
+            connectedAt_ = nowMs;
             Send(TNetHello{fingerprint_});
             break;
         case TNetEventKind::Received: Received(e.Data, nowMs); break;
@@ -110,6 +111,12 @@ void TNetPlay::Pump(int64_t nowMs)
             break;
         }
         }
+    }
+    if (transport_.Connected() && !ready_ && !refused_ && connectedAt_ >= 0 &&
+        nowMs - connectedAt_ >= NetHelloTimeoutMs) {
+        refused_ = true;
+        Notice(TNetNotice::Refused, "THE OTHER SIDE NEVER SAID HELLO");
+        transport_.Disconnect();
     }
     if (refused_ && host_ && transport_.Connected()) {
         if (refusedAt_ < 0)

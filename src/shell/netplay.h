@@ -37,6 +37,9 @@ constexpr int64_t NetWaitNoticeMs = 500;
 // How long the other side may be silent before it counts as gone: with a second of the
 // message that says so, the title returns well within five seconds.
 constexpr uint32_t NetPeerTimeoutMs = 2500;
+// How long the other side may take to greet once connected: a stranger who connects and says
+// nothing is dropped then, so that the host's one seat is free for the real player.
+constexpr int64_t NetHelloTimeoutMs = 5000;
 // How often pings go out (the round trip they measure is for the figures).
 constexpr int64_t NetPingEveryMs = 250;
 // The most ticks a side reads its keys before playing them (its input delay).
@@ -171,6 +174,7 @@ private:
     int inputDelay_; // 0..NetMaxInputDelay
     bool ready_ = false, refused_ = false, leaving_ = false;
     int64_t refusedAt_ = -1;
+    int64_t connectedAt_ = -1; // until the other side greets
     int64_t now_ = 0;
     std::vector<TNetNotice> notices_;
 

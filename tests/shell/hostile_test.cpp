@@ -275,4 +275,34 @@ TEST_F(HostileTest, AStartWithAPondWiderThanRecordingsHoldIsRefused)
     EXPECT_EQ(side_->GameNumber(), 2);
 }
 
+// A stranger who connects and never greets is dropped after NetHelloTimeoutMs, whichever side
+// it is: a host's seat is free again for the real player, who then plays.
+TEST_F(HostileTest, AStrangerWhoNeverGreetsIsDropped)
+{
+    for (const bool sideHosts : {true, false}) {
+        SCOPED_TRACE(sideHosts ? "the side hosts" : "the side joins");
+        notices_.clear();
+        Open(sideHosts);
+        ASSERT_TRUE(Until([&] { return Attacker().Connected(); }));
+        const int64_t connected = link_->Now();
+        ASSERT_TRUE(Until([&] { return !Attacker().Connected(); }, 600));
+        const TNetTransport& side = sideHosts ? link_->Host() : link_->Joiner();
+        EXPECT_FALSE(side.Connected());
+        EXPECT_GE(link_->Now() - connected, NetHelloTimeoutMs);
+        EXPECT_LE(link_->Now() - connected, NetHelloTimeoutMs + 3 * 17 + 2 * 20);
+        EXPECT_TRUE(Has(TNetNotice::Refused, "THE OTHER SIDE NEVER SAID HELLO"));
+        EXPECT_FALSE(Has(TNetNotice::PeerLeft));
+        if (!sideHosts)
+            continue;
+        // The real player comes.
+        TNetPlay player(link_->Joiner(), false, Print, 1);
+        player_ = &player;
+        link_->Connect();
+        Until([&] { return side_->Ready() && player.Ready(); }, 120);
+        player_ = nullptr;
+        EXPECT_TRUE(side_->Ready());
+        EXPECT_TRUE(player.Ready());
+    }
+}
+
 } // namespace
