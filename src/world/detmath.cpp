@@ -4,11 +4,18 @@
 #include <cstdint>
 #include <limits>
 
-// The polynomials and the three-part pi/2 are the classic ones of Sun's freely distributable
-// fdlibm (Copyright (C) 1993 by Sun Microsystems, Inc.; "Permission to use, copy, modify, and
-// distribute this software is freely granted, provided that this notice is preserved."),
-// evaluated in the same order. Every line is + - * / on doubles; nothing here may be rewritten
-// into a form the compiler could fuse or reorder differently.
+// The polynomials and the three-part pi/2 are those of fdlibm, evaluated in the same order,
+// under fdlibm's notice (dist/copyright carries it too, for the packages):
+//
+//   Copyright (C) 1993 by Sun Microsystems, Inc. All rights reserved.
+//
+//   Developed at SunPro, a Sun Microsystems, Inc. business.
+//   Permission to use, copy, modify, and distribute this
+//   software is freely granted, provided that this notice
+//   is preserved.
+//
+// Every line is + - * / on doubles; nothing here may be rewritten into a form the compiler
+// could fuse or reorder differently.
 
 namespace detmath {
 namespace {
