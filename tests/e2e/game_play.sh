@@ -67,10 +67,16 @@ falling_weather() {
 }
 
 # The title's logo lights the top of the picture in its bright green (3 % of it at any size);
-# a level shows none of that green there.
+# a level shows none of that green there. The green is where g > 0.85, r < 0.5 and b < 0.45,
+# found with thresholds on the channels: a per-pixel -fx takes seconds on a busy machine, in
+# which a level at this speed can end before the next look.
 on_title() {
     local logo
-    logo="$(convert "$1" -crop 100%x40%+0+0 +repage -fx 'g > 0.85 && r < 0.5 && b < 0.45' -format '%[fx:int(1000*mean)]' info:)"
+    logo="$(convert "$1" -crop 100%x40%+0+0 +repage \
+        \( -clone 0 -channel G -separate +channel -threshold 85% \) \
+        \( -clone 0 -channel R -separate +channel -negate -threshold 50% \) \
+        \( -clone 0 -channel B -separate +channel -negate -threshold 55% \) \
+        -delete 0 -evaluate-sequence min -format '%[fx:int(1000*mean)]' info:)"
     ((logo > 15))
 }
 # title_becomes <shown|gone> <looks>: looks at the window up to that many times, 0.2 s apart,
