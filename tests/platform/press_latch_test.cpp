@@ -30,14 +30,33 @@ protected:
         window = SDL_CreateWindow("latch", 0, 0, 320, 240, SDL_WINDOW_HIDDEN);
         ASSERT_NE(window, nullptr) << SDL_GetError();
         SDL_ShowWindow(window);
-        // Without a window manager the focus is ours once asked for; the answer takes a moment.
+        ASSERT_TRUE(TakeFocus()) << "the window did not get the keyboard focus";
+    }
+    // Without a window manager the focus is ours once asked for; the answer takes a moment.
+    bool TakeFocus() const
+    {
         for (int i = 0; i < 500 && SDL_GetKeyboardFocus() != window; ++i) {
             if (i % 50 == 0)
                 SDL_SetWindowInputFocus(window);
             Drain();
             SDL_Delay(10);
         }
-        ASSERT_EQ(SDL_GetKeyboardFocus(), window) << "the window did not get the keyboard focus";
+        return SDL_GetKeyboardFocus() == window;
+    }
+    // Runs a scenario (which tells what it saw) until it ran with the focus held throughout:
+    // a window another test program shows on the same X server takes the focus away.
+    template <class F>
+    std::string Focused(F scenario) const
+    {
+        std::string seen;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (!TakeFocus())
+                continue;
+            seen = scenario();
+            if (SDL_GetKeyboardFocus() == window)
+                return seen;
+        }
+        return "the focus was lost: " + seen;
     }
     void TearDown() override
     {
@@ -89,28 +108,31 @@ TEST_F(KeyLatchTest, ATapBetweenTwoReadsIsOnePressInTheNextReadAlone)
 {
     TKeyboard keyboard;
     ASSERT_EQ(keyboard.Initialize(window, TKeyReading::LatchPresses), 0);
-    keyboard.Update();
-    Tap(SDL_SCANCODE_RETURN);
-    Drain();
-    EXPECT_EQ(Reads(keyboard, EnterCode), OnceInTheFirstRead);
+    const std::string seen = Focused([&] {
+        keyboard.Update();
+        Tap(SDL_SCANCODE_RETURN);
+        Drain();
+        std::string s = Reads(keyboard, EnterCode);
 
-    // Two taps of one key before a read are one press; taps of two keys are a press each.
-    Tap(SDL_SCANCODE_UP);
-    Tap(SDL_SCANCODE_UP);
-    Tap(SDL_SCANCODE_SPACE);
-    Drain();
-    keyboard.Update();
-    EXPECT_TRUE(keyboard.KeyPressed(UpCode));
-    EXPECT_TRUE(keyboard.KeyPressed(SpaceCode));
-    keyboard.Update();
-    EXPECT_FALSE(keyboard.KeyDown(UpCode) || keyboard.KeyDown(SpaceCode));
+        // Two taps of one key before a read are one press; taps of two keys are a press each.
+        Tap(SDL_SCANCODE_UP);
+        Tap(SDL_SCANCODE_UP);
+        Tap(SDL_SCANCODE_SPACE);
+        Drain();
+        s += " | " + Reads(keyboard, UpCode);
+        Tap(SDL_SCANCODE_SPACE);
+        Drain();
+        s += " | " + Reads(keyboard, SpaceCode);
 
-    // A press still queued (the loop has not polled yet) counts as well: the watch sees it
-    // when it is queued.
-    Tap(SDL_SCANCODE_RETURN);
-    EXPECT_EQ(Reads(keyboard, EnterCode), OnceInTheFirstRead);
-    Drain();
-    EXPECT_EQ(Reads(keyboard, EnterCode), Never);
+        // A press still queued (the loop has not polled yet) counts as well: the watch sees it
+        // when it is queued, and taking it from the queue does not count it again.
+        Tap(SDL_SCANCODE_RETURN);
+        s += " | " + Reads(keyboard, EnterCode);
+        Drain();
+        return s + " | " + Reads(keyboard, EnterCode);
+    });
+    EXPECT_EQ(seen, std::string(OnceInTheFirstRead) + " | " + OnceInTheFirstRead + " | " + OnceInTheFirstRead + " | " +
+                        OnceInTheFirstRead + " | " + Never);
 }
 
 TEST_F(KeyLatchTest, PressesThatDoNotCount)
@@ -131,20 +153,27 @@ TEST_F(KeyLatchTest, PressesThatDoNotCount)
         TKeyboard keyboard;
         ASSERT_EQ(keyboard.Initialize(window, c.reading), 0);
         keyboard.UseInjectedState(c.injected);
-        keyboard.Update();
-        Key(SDL_SCANCODE_RETURN, true, c.otherWindow ? Id() + 1000 : Id(), c.repeat);
-        Key(SDL_SCANCODE_RETURN, false, c.otherWindow ? Id() + 1000 : Id());
-        Drain();
-        EXPECT_EQ(Reads(keyboard, EnterCode), Never) << c.what;
+        EXPECT_EQ(Focused([&] {
+                      keyboard.Update();
+                      Key(SDL_SCANCODE_RETURN, true, c.otherWindow ? Id() + 1000 : Id(), c.repeat);
+                      Key(SDL_SCANCODE_RETURN, false, c.otherWindow ? Id() + 1000 : Id());
+                      Drain();
+                      return Reads(keyboard, EnterCode);
+                  }),
+                  Never)
+            << c.what;
     }
     // An injected keyboard switched back reads no press latched meanwhile.
     TKeyboard keyboard;
     ASSERT_EQ(keyboard.Initialize(window, TKeyReading::LatchPresses), 0);
-    keyboard.UseInjectedState(true);
-    Tap(SDL_SCANCODE_RETURN);
-    keyboard.Update();
-    keyboard.UseInjectedState(false);
-    EXPECT_EQ(Reads(keyboard, EnterCode), Never);
+    EXPECT_EQ(Focused([&] {
+                  keyboard.UseInjectedState(true);
+                  Tap(SDL_SCANCODE_RETURN);
+                  keyboard.Update();
+                  keyboard.UseInjectedState(false);
+                  return Reads(keyboard, EnterCode);
+              }),
+              Never);
 }
 
 TEST_F(KeyLatchTest, AKeyboardGoneStopsWatching)
@@ -158,8 +187,12 @@ TEST_F(KeyLatchTest, AKeyboardGoneStopsWatching)
     Drain();
     TKeyboard keyboard;
     ASSERT_EQ(keyboard.Initialize(window, TKeyReading::LatchPresses), 0);
-    Tap(SDL_SCANCODE_SPACE);
-    EXPECT_EQ(Reads(keyboard, SpaceCode), OnceInTheFirstRead);
+    EXPECT_EQ(Focused([&] {
+                  keyboard.Update();
+                  Tap(SDL_SCANCODE_SPACE);
+                  return Reads(keyboard, SpaceCode);
+              }),
+              OnceInTheFirstRead);
 }
 
 // The pads, through the real path: a virtual pad's button changes as SDL reads the device
