@@ -495,7 +495,16 @@ void DrawScene()
             BeginOverlay(640, 360);
             EnableBlending();
             SetColor(1.0, 0.9, 0.3, 1);
-            PrintText(notice, 1, 320, 180, 8);
+            // The first line large; each line after it smaller, below.
+            size_t start = 0;
+            for (int line = 0; start <= notice.size(); ++line) {
+                size_t end = notice.find('\n', start);
+                if (end == std::string::npos)
+                    end = notice.size();
+                PrintText(notice.substr(start, end - start), 1, 320, line == 0 ? 180 : 150 - 20.0 * (line - 1),
+                          line == 0 ? 8 : 5);
+                start = end + 1;
+            }
             DisableBlending();
             EndOverlay();
         }

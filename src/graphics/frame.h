@@ -44,7 +44,7 @@ struct TFrameHooks {
     std::function<void()> DrawFlies;
     std::function<void()> DrawParticles;
     std::function<void()> DrawMenu;      // Winieta.Draw
-    std::function<std::string()> Notice; // a line over the pond and menus (network play), or ""
+    std::function<std::string()> Notice; // lines (split by '\n') over the pond and menus (network play), or ""
 };
 
 extern TFrameHooks FrameHooks;

@@ -249,9 +249,13 @@ void TWinieta::Step()
                 if (Gra)
                     Gra->Running = true;
             } else if (screen == 3 && Item == 3) {
-                ShowTitle(true);
-                delete Gra;
-                Gra = nullptr;
+                if (MenuHooks.AbortGame) {
+                    MenuHooks.AbortGame();
+                } else {
+                    ShowTitle(true);
+                    delete Gra;
+                    Gra = nullptr;
+                }
             }
         }
         if (Item == 0) {

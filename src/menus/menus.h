@@ -26,10 +26,12 @@ public:
 // The options' volume bar: 18 characters, "#" for every step of 25 / 19 the volume reaches.
 std::string VolumeBar(int32_t volume);
 
-// Where a network game joins the title.
+// Where the program's sessions (local play, a replay, a network game) take the menu's choices.
 struct TMenuHooks {
     // START NEW GAME asks it first: true when it took the choice (a local game is then not started).
     std::function<bool()> StartGame;
+    // ABORT GAME: ends the game in its place (without it the menu drops the game itself).
+    std::function<void()> AbortGame;
     // Lines shown on the title's sky (who is connected, what is awaited).
     std::function<std::vector<std::string>()> TitleNotice;
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <deque>
@@ -10,7 +9,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include "audio/sounds.h"
 #include "config/config.h"
@@ -36,9 +34,8 @@
 #include "shell/netentry.h"
 #include "shell/netplay.h"
 #include "shell/options.h"
-#include "shell/replay.h"
 #include "shell/replay_file.h"
-#include "shell/shell.h"
+#include "shell/session.h"
 #include "world/control.h"
 #include "world/helpers.h"
 
@@ -52,8 +49,15 @@ constexpr int TitleNoticeTicks = 600;
 // How long a joiner by invite code keeps trying to reach the host.
 constexpr uint32_t JoinByCodeMs = 30000;
 
+// After this long waiting for the other side's keys, Escape ends the game on this side.
+constexpr int64_t EscapeEndsAfterMs = 5000;
+
+std::function<int64_t()> clockOverride;
+
 int64_t NowMs()
 {
+    if (clockOverride)
+        return clockOverride();
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
@@ -96,7 +100,8 @@ struct TKeyFile {
 
 struct TNet {
     TGameOptions Options;
-    std::unique_ptr<TEnetTransport> Transport;
+    std::unique_ptr<TEnetTransport> Enet; // the connection, when it is ENet's
+    TNetTransport* Link = nullptr;        // the connection in use (Enet's, or a test's)
     std::unique_ptr<TNetPlay> Play;
     TNetWorldGame World;
     TKeyFile Keys;
@@ -107,10 +112,9 @@ struct TNet {
     bool StartedOnce = false;
 
     // The running game.
-    TGra* Game = nullptr;
+    uint32_t Game = 0; // its number (session.h); 0 while none
     TNetStart Start;
-    TConfig* UserConfig = nullptr;
-    TConfig* OwnConfig = nullptr;
+    int64_t WaitingSince = -1; // since when the pond has been waiting for the other side (ms)
     int64_t Recorded = 0;
     TReplay Apart; // the confirmed ticks so far, written out when the games go apart
     int64_t Ending = 0; // while a message ends the game: when the title returns (steady ms)
@@ -154,13 +158,14 @@ bool Connect(const std::string& host, uint16_t port, std::string& error)
         enet.ConnectMs = JoinByCodeMs;
     n.Where = host + ":" + std::to_string(port);
     n.Internet.reset();
-    n.Transport = TEnetTransport::Join(host, port, enet, error);
-    if (!n.Transport)
+    n.Enet = TEnetTransport::Join(host, port, enet, error);
+    if (!n.Enet)
         return false;
+    n.Link = n.Enet.get();
     uint32_t address = 0;
     if (n.Options.JoinByCode && ParseDottedAddress(host, address))
-        n.Internet = TInternet::ForJoiner(*n.Transport, n.Options, Config, address, port);
-    n.Play = std::make_unique<TNetPlay>(*n.Transport, false, n.Fingerprint, n.Options.NetDelay);
+        n.Internet = TInternet::ForJoiner(*n.Enet, n.Options, Config, address, port);
+    n.Play = std::make_unique<TNetPlay>(*n.Link, false, n.Fingerprint, n.Options.NetDelay);
     n.Over = false;
     n.ExitCode = 0;
     n.Failure.clear();
@@ -260,15 +265,6 @@ void EntryTick()
     }
 }
 
-void HoldWidth(int32_t width)
-{
-    HoldWorldWidth(width);
-    int w = 800, h = 600;
-    if (Form1)
-        Form1->Window.DrawableSize(w, h);
-    SetProjection(w, h);
-}
-
 void ShowOnTitle(const std::string& text)
 {
     net->TitleNotice = text;
@@ -286,7 +282,7 @@ std::vector<std::string> TitleLines()
         return lines;
     if (net->Play->IsHost()) {
         if (!net->Play->Connected()) {
-            lines.push_back("WAITING FOR PLAYER 2 ON PORT " + std::to_string(net->Transport->Port()));
+            lines.push_back("WAITING FOR PLAYER 2 ON PORT " + std::to_string(net->Enet ? net->Enet->Port() : 0));
             std::string list;
             for (const std::string& a : net->Addresses)
                 list += (list.empty() ? "" : "  ") + a;
@@ -344,68 +340,54 @@ void StoreNetSettings(TConfig& store, const TNetSettings& settings)
 
 namespace {
 
+// The game is over on this side: the title (when `showTitle`), the player's store and the
+// window's width back.
+void DropGame(bool showTitle = true)
+{
+    TNet& n = *net;
+    if (!n.Game)
+        return;
+    if (RunningGame() == n.Game)
+        EndGame(showTitle);
+    n.Play->EndGame();
+    n.Game = 0;
+    n.Ending = 0;
+    n.WaitingSince = -1;
+    n.PondNotice.clear();
+    Tell(showTitle ? "back at the title" : "the game was replaced by the next");
+}
+
 // Both machines build the same pond from the host's Start: the settings in a store of the game's
-// own (the player's store is left alone), the world's width held, the seed given.
+// own (the player's store is left alone), the world's width held, the seed given. A game still
+// running on this side ends first.
 void BuildGame(const TNetStart& start)
 {
     TNet& n = *net;
+    DropGame(false);
     n.Start = start;
-    n.UserConfig = Config;
-    n.OwnConfig = new TConfig("Quonbrel.cfg", "");
-    if (Config)
-        n.OwnConfig->LoadFromText(Config->SaveToText());
     const TNetSettings& set = start.Settings;
-    StoreNetSettings(*n.OwnConfig, set);
-    Config = n.OwnConfig;
-    HoldWidth(set.WorldWidth);
-    SeedEveryGame(start.Seed);
-    delete Gra;
-    Gra = new TGra();
-    Gra->NewGame(set.FrogCount);
-    SeedEveryGame(n.Options.Seed);
-    n.Game = Gra;
+    TReplaySettings settings;
+    for (int i = 0; i < set.FrogCount; ++i)
+        settings.Frogs.push_back({set.Frogs[i].Control, set.Frogs[i].Color});
+    settings.StartingLevel = set.StartingLevel;
+    settings.FrogsCollision = set.FrogsCollision;
+    settings.WorldWidth = set.WorldWidth;
+    TGameStart game;
+    game.Settings = settings;
+    game.Seed = start.Seed;
+    game.KeepVolumes = true;
+    n.Game = BeginGame(game);
     n.Recorded = 0;
     n.Ending = 0;
+    n.WaitingSince = -1;
     n.PondNotice.clear();
     n.KeysRanOut = false;
     n.Apart = TReplay{};
     n.Apart.ProgramVersion = ProgramVersion();
     n.Apart.Seed = start.Seed;
-    for (int i = 0; i < set.FrogCount; ++i)
-        n.Apart.Settings.Frogs.push_back({set.Frogs[i].Control, set.Frogs[i].Color});
-    n.Apart.Settings.StartingLevel = set.StartingLevel;
-    n.Apart.Settings.FrogsCollision = set.FrogsCollision;
-    n.Apart.Settings.WorldWidth = set.WorldWidth;
+    n.Apart.Settings = settings;
     n.Play->BeginGame(n.World, start);
     Tell("network game " + std::to_string(start.Game) + " started");
-}
-
-// The game is over on this side: the title, the player's store and the window's width back.
-void DropGame()
-{
-    TNet& n = *net;
-    if (!n.Game)
-        return;
-    if (Gra == n.Game) {
-        if (Winieta)
-            Winieta->ShowTitle(true);
-        delete Gra;
-        Gra = nullptr;
-    }
-    n.Play->EndGame();
-    // The volumes chosen in the in-game menu stay this player's.
-    if (n.UserConfig && n.OwnConfig)
-        for (const char* key : {"SoundVolume", "MusicVolume"})
-            if (n.OwnConfig->GetInteger("Sound", key, -1) != n.UserConfig->GetInteger("Sound", key, -1))
-                n.UserConfig->SetInteger("Sound", key, n.OwnConfig->GetInteger("Sound", key, 25));
-    Config = n.UserConfig;
-    delete n.OwnConfig;
-    n.OwnConfig = nullptr;
-    HoldWidth(0);
-    n.Game = nullptr;
-    n.Ending = 0;
-    n.PondNotice.clear();
-    Tell("back at the title");
 }
 
 // A message over the pond, then the title.
@@ -450,7 +432,7 @@ void RecordConfirmed()
             if (hash && n.World.Groups(*hash, groups))
                 check = &groups;
         }
-        RecordConfirmedTick(actions, check);
+        RecordTick(actions, check);
         if (n.Apart.Actions.empty() || n.Apart.ActionsAt(t) != actions)
             n.Apart.Actions[t] = actions;
         if (check)
@@ -470,8 +452,8 @@ void HandleEffects()
         case TTickEvent::LevelStarted:
             // The host's next game starts from the level reached, as after a local game; the
             // joiner's settings are not the game's.
-            if (n.Play->IsHost() && n.UserConfig)
-                n.UserConfig->SetInteger("Game", "StartingLevel", e.Id);
+            if (TConfig* user = PlayerStore(); n.Play->IsHost() && user)
+                user->SetInteger("Game", "StartingLevel", e.Id);
             break;
         case TTickEvent::ResultTable:
             if (RecordingRunning() || n.Options.NoWindow)
@@ -567,7 +549,7 @@ void HandleNotices()
     }
     // A joiner from the command line whose connection has ended for good closes, with its exit
     // code; one from the entry screen goes back to it.
-    if (n.Over && !n.Entry && !n.Play->IsHost() && n.ExitCode != 0 && !n.Options.NoWindow && Form1)
+    if (n.Over && !n.Entry && !n.Play->IsHost() && n.ExitCode != 0 && !n.Options.NoWindow)
         RequestMainWindowClose();
 }
 
@@ -688,6 +670,86 @@ TNetFingerprint MakeFingerprint()
     return f;
 }
 
+namespace {
+
+// Whether the pond has waited for the other side long enough that Escape ends the game.
+bool EscapeEndsWait(int64_t now)
+{
+    TNet& n = *net;
+    if (!n.Play->WaitingLong(now)) {
+        n.WaitingSince = -1;
+        return false;
+    }
+    if (n.WaitingSince < 0)
+        n.WaitingSince = now - NetWaitNoticeMs;
+    return now - n.WaitingSince >= EscapeEndsAfterMs;
+}
+
+// The network game's session: the conversation pumped every tick, the game built from the
+// host's Start and run through the rollback session, the in-game menu on both sides. Without a
+// network game the title (and a local game, once the connection is over) play as at home.
+class TNetSession final : public TSession {
+public:
+    void Tick() override;
+    void StartChosen() override
+    {
+        if (!net->Play || net->Over) {
+            // The connection is over: the title plays locally again.
+            TSession::StartChosen();
+            return;
+        }
+        if (net->Play->IsHost())
+            StartAsHost();
+        // A joiner waits for the host.
+    }
+    void AbortChosen() override
+    {
+        if (!net->Game) {
+            TSession::AbortChosen();
+            return;
+        }
+        net->Play->Abort();
+        DropGame();
+    }
+    void FocusLost() override
+    {
+        // The other player plays on: a network game pauses only by a player's Escape.
+        if (!net->Game)
+            TSession::FocusLost();
+    }
+    bool PlaysInBackground() const override { return true; }
+};
+
+TNetSession netSession;
+
+// What both ways of starting share once the connection (or the entry screen) is there.
+void Install()
+{
+    TNet& n = *net;
+    n.DrawMenu = FrameHooks.DrawMenu;
+    FrameHooks.DrawMenu = [] {
+        if (net && net->Entry && !net->Play)
+            DrawEntry();
+        else if (net && net->DrawMenu)
+            net->DrawMenu();
+    };
+    SetSession(&netSession);
+    MenuHooks.TitleNotice = [] { return TitleLines(); };
+    FrameHooks.Notice = [] {
+        if (!net || !net->Game)
+            return std::string();
+        if (!net->PondNotice.empty())
+            return net->PondNotice;
+        const int64_t now = NowMs();
+        if (!net->Play->WaitingLong(now))
+            return std::string();
+        const std::string waiting = "WAITING FOR " + OtherPlayer();
+        return EscapeEndsWait(now) ? waiting + "\nPRESS ESCAPE TO END THE GAME" : waiting;
+    };
+}
+
+} // namespace
+
 bool StartNetwork(const TGameOptions& options, std::string& error)
 {
     delete net;
@@ -719,57 +781,53 @@ bool StartNetwork(const TGameOptions& options, std::string& error)
         }
     } else if (options.Host) {
         enet.Name = MachineName();
-        n.Transport = TEnetTransport::Host(options.Port, enet, error);
-        if (!n.Transport)
+        n.Enet = TEnetTransport::Host(options.Port, enet, error);
+        if (!n.Enet)
             return false;
+        n.Link = n.Enet.get();
         n.Addresses = LocalAddresses();
-        Tell("waiting for player 2 on port " + std::to_string(n.Transport->Port()));
-        n.Play = std::make_unique<TNetPlay>(*n.Transport, true, n.Fingerprint, options.NetDelay);
-        n.Internet = TInternet::ForHost(*n.Transport, options, Config);
+        Tell("waiting for player 2 on port " + std::to_string(n.Enet->Port()));
+        n.Play = std::make_unique<TNetPlay>(*n.Link, true, n.Fingerprint, options.NetDelay);
+        n.Internet = TInternet::ForHost(*n.Enet, options, Config);
     } else if (!Connect(options.JoinAddress, options.Port, error)) {
         return false;
     }
-    n.DrawMenu = FrameHooks.DrawMenu;
-    FrameHooks.DrawMenu = [] {
-        if (net && net->Entry && !net->Play)
-            DrawEntry();
-        else if (net && net->DrawMenu)
-            net->DrawMenu();
-    };
-    MenuHooks.StartGame = [] {
-        if (!net || !net->Play || net->Over)
-            return false; // the connection is over: the title plays locally again
-        if (net->Play->IsHost())
-            StartAsHost();
-        return true; // a joiner waits for the host
-    };
-    MenuHooks.TitleNotice = [] { return TitleLines(); };
-    FrameHooks.Notice = [] {
-        if (!net || !net->Game)
-            return std::string();
-        if (!net->PondNotice.empty())
-            return net->PondNotice;
-        return net->Play->WaitingLong(NowMs()) ? "WAITING FOR " + OtherPlayer() : std::string();
-    };
+    Install();
     return true;
 }
 
-bool NetworkActive() { return net != nullptr; }
+void StartNetworkOn(TNetTransport& transport, bool host, const TGameOptions& options, const TNetFingerprint& fingerprint)
+{
+    delete net;
+    net = new TNet;
+    TNet& n = *net;
+    n.Options = options;
+    n.Fingerprint = fingerprint;
+    n.Link = &transport;
+    n.Where = "TEST";
+    n.Play = std::make_unique<TNetPlay>(transport, host, fingerprint, options.NetDelay);
+    if (Winieta)
+        Winieta->ShowTitle(true);
+    Install();
+}
 
-bool NetGameRunning() { return net && net->Game; }
+void SetNetClock(std::function<int64_t()> nowMs) { clockOverride = std::move(nowMs); }
 
 bool NetFinished() { return net && net->Over; }
 
 int NetExitCode() { return net ? net->ExitCode : 0; }
 
-void NetProcessTick()
+namespace {
+
+void TNetSession::Tick()
 {
     TNet& n = *net;
     // A joiner from the entry screen whose connection has ended goes back to it.
     if (n.Entry && n.Play && n.Over && !n.Game) {
         n.Play.reset();
         n.Internet.reset();
-        n.Transport.reset();
+        n.Link = nullptr;
+        n.Enet.reset();
         n.Over = false;
         n.ExitCode = 0;
         n.EntryScreen.Message.clear();
@@ -785,7 +843,7 @@ void NetProcessTick()
     HandleNotices();
     if (n.TitleNoticeTimer > 0)
         --n.TitleNoticeTimer;
-    if (n.Game && Gra != n.Game) {
+    if (n.Game && RunningGame() != n.Game) {
         // The game went without this side's word (cannot happen through the menus, which are
         // watched below): tell the other side.
         n.Play->Abort();
@@ -801,20 +859,25 @@ void NetProcessTick()
             uint8_t keys = 0;
             bool escape = false;
             LocalKeys(keys, escape);
-            n.Play->GameTick(keys, escape, now);
-            HandleNotices();
+            // Watched every tick: the wait is timed from the tick it began.
+            if (EscapeEndsWait(now) && escape) {
+                // The other side keeps the link but sends no keys: this side need not wait.
+                Tell("ended the game after waiting for " + OtherPlayer());
+                n.Play->Abort();
+                DropGame();
+            } else {
+                n.Play->GameTick(keys, escape, now);
+                HandleNotices();
+            }
         } else if (Winieta) {
             if (n.KeysRanOut) {
                 // A side steered by a file ends the game once it stands paused.
                 n.Play->Abort();
                 DropGame();
             } else {
+                // ABORT GAME ends the game through AbortChosen.
                 Winieta->Step();
-                if (!Gra) {
-                    // ABORT GAME: the menu has shown the title already.
-                    n.Play->Abort();
-                    DropGame();
-                } else if (Gra->Running) {
+                if (n.Game && Gra && Gra->Running) {
                     n.Play->Continue();
                     Tell("continued the game");
                 }
@@ -835,13 +898,18 @@ void NetProcessTick()
                         typed += c;
             n.Internet->Type(typed, Inp.KeyPressed(BackspaceKey));
         }
-        if (Winieta && typed.empty())
+        // The title, or a local game once the connection is over.
+        if (Gra && Gra->Running)
+            StepGame(LiveActionBits(), EscapePressed());
+        else if (Winieta && typed.empty())
             Winieta->Step();
         // Without a window there is nobody to choose START NEW GAME: the host starts at once.
         if (n.Options.NoWindow && n.Play->IsHost() && n.Play->Ready() && !n.StartedOnce && !n.Game)
             StartAsHost();
     }
 }
+
+} // namespace
 
 void StopNetwork()
 {
@@ -853,65 +921,17 @@ void StopNetwork()
         net->Play->Leave();
     // The goodbye goes out before the socket closes.
     TNetEvent e;
-    if (net->Transport)
-        for (int i = 0; i < 3 && net->Transport->Poll(e); ++i) {
+    if (net->Link)
+        for (int i = 0; i < 3 && net->Link->Poll(e); ++i) {
         }
-    MenuHooks = TMenuHooks{};
+    SetSession(nullptr);
+    MenuHooks.TitleNotice = nullptr;
     FrameHooks.Notice = nullptr;
     if (net->DrawMenu)
         FrameHooks.DrawMenu = net->DrawMenu;
     net->Discovery.reset();
     net->Play.reset();
     net->Internet.reset(); // the router's port mapping is removed here
-    net->Transport.reset();
-}
-
-namespace {
-volatile std::sig_atomic_t stopRequested = 0;
-void OnStopSignal(int) { stopRequested = 1; }
-} // namespace
-
-int RunNetHeadless()
-{
-    MakeProgramFolderCurrent();
-    Config = NewSettingsStore(GameOptions);
-    Config->Load();
-    Inp.UseInjectedState(true);
-    StartUpHeadless(false);
-    if (!GameOptions.Record.empty()) {
-        std::string error;
-        if (!StartRecordingTo(GameOptions.Record, error)) {
-            Tell("cannot record: " + error);
-            return 1;
-        }
-    }
-    std::string error;
-    if (!StartNetwork(GameOptions, error)) {
-        Tell(error);
-        EndRecording();
-        return 1;
-    }
-    bool closed = false;
-    SetCloseHandler([&closed] { closed = true; });
-    std::signal(SIGINT, OnStopSignal);
-    std::signal(SIGTERM, OnStopSignal);
-    using clock = std::chrono::steady_clock;
-    const auto period = std::chrono::microseconds(1'000'000 / (60 * std::max(1, GameOptions.TickSpeed)));
-    auto next = clock::now();
-    while (!stopRequested && !closed && !NetFinished()) {
-        ProcessTick();
-        next += period;
-        const auto now = clock::now();
-        if (now - next > std::chrono::milliseconds(250))
-            next = now; // a long stall is not made up in a rush
-        std::this_thread::sleep_until(next);
-    }
-    const int code = NetExitCode();
-    StopNetwork();
-    SetCloseHandler(nullptr);
-    EndRecording();
-    SaveSettingsOrSay(*Config, "qbgame", TSaveReport::ErrorOnly);
-    delete Config;
-    Config = nullptr;
-    return code;
+    net->Link = nullptr;
+    net->Enet.reset();
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 
 struct TGameOptions;
 class TConfig;
+class TNetTransport;
 
 // What two programs must share to play together: the version, the recording format, a hash
 // of data/ and the state's hash after a fixed short game from a fixed seed.
@@ -26,21 +28,18 @@ uint64_t TickFingerprintHash();
 // the number of frogs, each frog's control and colour, the starting level, frog collisions.
 void StoreNetSettings(TConfig& store, const TNetSettings& settings);
 
-// Opens the connection of --host or --join (after start-up, the title showing); false with
-// the reason when the port or the address cannot be used.
+// Opens the connection of --host or --join (after start-up, the title showing) and puts the
+// network game's session in charge of the ticks; false with the reason when the port or the
+// address cannot be used.
 bool StartNetwork(const TGameOptions& options, std::string& error);
-bool NetworkActive();
-// The process tick's game or menu part while networking runs (ProcessTick calls it instead).
-void NetProcessTick();
-// A running network game: focus loss does not pause it.
-bool NetGameRunning();
-// Says goodbye and closes the connection (the program is closing).
+// The same over a connection made elsewhere (tests: one end of a simulated link), which must
+// outlive StopNetwork; `host` says which side this is.
+void StartNetworkOn(TNetTransport& transport, bool host, const TGameOptions& options, const TNetFingerprint& fingerprint);
+// The clock the network game reads, in milliseconds (tests: a virtual one); null: the steady clock.
+void SetNetClock(std::function<int64_t()> nowMs);
+// Says goodbye, closes the connection and gives the ticks back to local play.
 void StopNetwork();
 // The program's exit code as networking sees it: 1 after the host never answered or refused.
 int NetExitCode();
 // A side without a window whose connection is over ends.
 bool NetFinished();
-
-// --no-window: the whole network game without window or sound, paced at 60 ticks a second
-// (QB_TICK_SPEED times faster). Returns the exit code.
-int RunNetHeadless();

@@ -1,8 +1,12 @@
 #include "shell/shell.h"
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "audio/oggplayer.h"
 #include "audio/sounds.h"
@@ -21,6 +25,7 @@
 #include "shell/netgame.h"
 #include "shell/options.h"
 #include "shell/replay.h"
+#include "shell/session.h"
 #include "platform/app.h"
 #include "platform/console.h"
 #include "platform/display.h"
@@ -106,6 +111,9 @@ void TForm1::FormClose()
     if (closed_)
         return;
     closed_ = true;
+    // The game ends with the program (a log-out's SIGTERM too): its recording is kept and the
+    // player's own store, not a game's, is the one saved.
+    EndGame(false);
     EndRecording();
     // A replay leaves the player's settings as they were.
     if (Config && GameOptions.Replay.empty())
@@ -262,15 +270,7 @@ void TFormStart::StepProgress()
 
 void TFormStart::Close() { splash_.Close(); }
 
-void FocusLost()
-{
-    // The other player plays on: a network game pauses only by a player's Escape.
-    if (NetGameRunning())
-        return;
-    // As Escape would: the in-game menu holds the level until the player comes back.
-    if (Gra && Gra->Running && Winieta)
-        Winieta->Pause();
-}
+void FocusLost() { CurrentSession().FocusLost(); }
 
 void UpdatePointer()
 {
@@ -297,26 +297,10 @@ void ProcessTick()
 {
     Inp.Update();
     Pads.Update();
-    WatchRecordedGame();
     // Wraps at the 32-bit limit without signed overflow.
     TickCount = static_cast<int32_t>(static_cast<uint32_t>(TickCount) + 1u);
-    if (NetworkActive()) {
-        NetProcessTick();
-    } else if (Gra && Gra->Running) {
-        uint16_t actions = 0;
-        if (BeforeWorldTick(actions)) {
-            StepWorld(actions);
-            // Escape is the caller's: it opens the in-game menu (or ends a game without one).
-            if (EscapePressed()) {
-                if (Winieta)
-                    Winieta->Pause();
-                else
-                    Gra->Running = false;
-            }
-            AfterWorldTick();
-        }
-    } else if (Winieta)
-        Winieta->Step();
+    // The game or the menu, as the session playing wants.
+    SessionTick();
     if (OggPlayer)
         OggPlayer->Tick();
     UpdatePointer();
@@ -385,6 +369,10 @@ void CreateAndStartUp()
     SetProgressHandler([] { FormStart->StepProgress(); });
     FormStart->FormShow();
     InstallFrameHooks();
+    SetViewSize([](int& w, int& h) {
+        if (Form1)
+            Form1->Window.DrawableSize(w, h);
+    });
     Form1->StartUp();
     FormStart->Close();
     SetProgressHandler(nullptr);
@@ -400,13 +388,66 @@ TMessageLoopEvents MainWindowEvents()
     events.Deactivate = [] {
         // A window in the background stops drawing, except in a network session: the other
         // player plays on, and what they do (joining, playing, leaving) must still show.
-        if (!NetworkActive())
+        if (!CurrentSession().PlaysInBackground())
             Form1->tmr.AppDeactivated();
         FocusLost();
     };
     events.ToggleFullscreen = [] { Form1->ToggleFullscreen(); };
     return events;
 }
+
+namespace {
+volatile std::sig_atomic_t stopRequested = 0;
+void OnStopSignal(int) { stopRequested = 1; }
+
+// --no-window: the whole network game without window or sound, paced at 60 ticks a second
+// (QB_TICK_SPEED times faster). Returns the exit code.
+int RunNetHeadless()
+{
+    MakeProgramFolderCurrent();
+    Config = NewSettingsStore(GameOptions);
+    Config->Load();
+    Inp.UseInjectedState(true);
+    StartUpHeadless(false);
+    if (!GameOptions.Record.empty()) {
+        std::string error;
+        if (!StartRecordingTo(GameOptions.Record, error)) {
+            std::fprintf(stderr, "qbgame: cannot record: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    std::string error;
+    if (!StartNetwork(GameOptions, error)) {
+        std::fprintf(stderr, "qbgame: %s\n", error.c_str());
+        EndRecording();
+        return 1;
+    }
+    bool closed = false;
+    SetCloseHandler([&closed] { closed = true; });
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+    using clock = std::chrono::steady_clock;
+    const auto period = std::chrono::microseconds(1'000'000 / (60 * std::max(1, GameOptions.TickSpeed)));
+    auto next = clock::now();
+    while (!stopRequested && !closed && !NetFinished()) {
+        ProcessTick();
+        next += period;
+        const auto now = clock::now();
+        if (now - next > std::chrono::milliseconds(250))
+            next = now; // a long stall is not made up in a rush
+        std::this_thread::sleep_until(next);
+    }
+    const int code = NetExitCode();
+    StopNetwork();
+    SetCloseHandler(nullptr);
+    EndGame(false);
+    EndRecording();
+    SaveSettingsOrSay(*Config, "qbgame", TSaveReport::ErrorOnly);
+    delete Config;
+    Config = nullptr;
+    return code;
+}
+} // namespace
 
 int RunQbgame()
 {
