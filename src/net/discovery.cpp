@@ -5,7 +5,33 @@
 
 #include <enet/enet.h>
 
+#include <algorithm>
+#include <chrono>
 #include <random>
+
+bool TNetSourceLimit::Allow(uint64_t source, int64_t nowMs)
+{
+    const int64_t second = nowMs / 1000;
+    if (second != second_) {
+        second_ = second;
+        all_ = 0;
+        counts_.clear();
+    }
+    if (all_ >= total_)
+        return false;
+    auto it = std::find_if(counts_.begin(), counts_.end(), [&](const TCount& c) { return c.Source == source; });
+    if (it == counts_.end() && counts_.size() < sources_) {
+        counts_.push_back({source, 0});
+        it = counts_.end() - 1;
+    }
+    if (it != counts_.end()) {
+        if (it->Count >= perSource_)
+            return false;
+        ++it->Count;
+    }
+    ++all_;
+    return true;
+}
 
 TNetDiscovery::TNetDiscovery() { nonce_ = std::random_device{}(); }
 
@@ -63,6 +89,11 @@ bool TNetDiscovery::Poll()
         const int got = enet_socket_receive(static_cast<ENetSocket>(socket_), &from, &buffer, 1);
         if (got <= 0)
             break;
+        const int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::steady_clock::now().time_since_epoch())
+                                  .count();
+        if (!limit_.Allow((static_cast<uint64_t>(from.host) << 16) | from.port, nowMs))
+            continue;
         TNetMessage message;
         if (DecodePacket({data, static_cast<size_t>(got)}, message) != TNetError::None ||
             TypeOf(message) != TNetType::Here)
@@ -82,7 +113,7 @@ bool TNetDiscovery::Poll()
                     changed = true;
                 }
             }
-        if (!known) {
+        if (!known && found_.size() < NetMaxFoundHosts) {
             found_.push_back(host);
             changed = true;
         }

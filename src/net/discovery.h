@@ -1,6 +1,7 @@
 // Finding a waiting host on the local network: the joiner sends a small Probe datagram to the
 // game's port at the broadcast address; every host there answers with Here (enet_transport.h
-// answers on its game port). Tests point the probe at 127.0.0.1 instead.
+// answers on its game port). Tests point the probe at 127.0.0.1 instead. Anyone who hears the
+// probe can answer it, so the list is capped and each source's answers are limited.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,32 @@
 #include <vector>
 
 constexpr const char* NetBroadcastAddress = "255.255.255.255";
+
+// The hosts kept: as many as the entry screen shows above its EXIT line. Answers from further
+// sources are dropped.
+constexpr size_t NetMaxFoundHosts = 6;
+
+// Datagrams taken per source and second: each source at most `perSource`, all together at
+// most `total`. At most `sources` sources are told apart in a second; more of them (a flood of
+// spoofed addresses) count towards the total only. A source that floods is held to its own
+// share, so it cannot crowd out the others; memory stays bounded.
+class TNetSourceLimit {
+public:
+    TNetSourceLimit(int perSource, int total, size_t sources) : perSource_(perSource), total_(total), sources_(sources) {}
+    // True when one more datagram from `source` may be handled at `nowMs`.
+    bool Allow(uint64_t source, int64_t nowMs);
+
+private:
+    struct TCount {
+        uint64_t Source;
+        int Count;
+    };
+    int perSource_, total_;
+    size_t sources_;
+    int64_t second_ = -1;
+    int all_ = 0;
+    std::vector<TCount> counts_;
+};
 
 struct TNetFoundHost {
     std::string Address; // dotted, as the answer came from
@@ -38,4 +65,6 @@ private:
     uint32_t targetHost_ = 0;
     uint16_t targetPort_ = 0;
     std::vector<TNetFoundHost> found_;
+    // Answers per source: a source that floods cannot make the list redraw without end.
+    TNetSourceLimit limit_{4, 64, 32};
 };

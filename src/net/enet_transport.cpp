@@ -11,7 +11,6 @@ namespace {
 // The goodbye's data word tells why the connection ended; 0 is ENet's own (a timeout).
 constexpr enet_uint32 ByeLeft = 1, ByeGameFull = 2;
 constexpr size_t HostPeers = 4; // the player, and room to turn strangers away politely
-constexpr int MaxAnswersPerSecond = 10;
 // ENet's own limits, which default to 32 MB each. No message is longer than NetMaxPacket, so a
 // longer packet (or a fragment claiming to start one) is refused before ENet allocates it. The
 // game takes every packet at each tick; a side sends some 70 a second, so a few seconds of them
@@ -285,12 +284,7 @@ int TEnetTransport::Intercept(ENetHost* host, ENetEvent*)
         return 0;
     if (error != TNetError::None || TypeOf(message) != TNetType::Probe)
         return 1; // ours but not a probe: nothing to answer
-    const uint32_t second = host->serviceTime / 1000;
-    if (second != self->answerSecond_) {
-        self->answerSecond_ = second;
-        self->answers_ = 0;
-    }
-    if (++self->answers_ > MaxAnswersPerSecond)
+    if (!self->answerLimit_.Allow(host->receivedAddress.host, host->serviceTime))
         return 1; // a flood of probes is not answered in kind
     TNetHere here;
     here.Nonce = std::get<TNetProbe>(message).Nonce;

@@ -7,6 +7,7 @@
 // host that never answers; the ends are told as TimedOut and NoAnswer.
 #pragma once
 
+#include "net/discovery.h"
 #include "net/transport.h"
 
 #include <cstdint>
@@ -85,6 +86,7 @@ private:
     uint32_t remoteHost_ = 0; // a joiner's host (ENet's byte order) and port, for new attempts
     uint16_t remotePort_ = 0;
     uint32_t connectStart_ = 0;
-    uint32_t answerSecond_ = 0; // discovery answers are limited per second
-    int answers_ = 0;
+    // Discovery answers: a few a second to each address, so that probes flooded from one
+    // address (or spoofed as a victim's) neither crowd out a real joiner's nor flood it back.
+    TNetSourceLimit answerLimit_{2, 200, 64};
 };

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <thread>
 
@@ -119,6 +120,35 @@ public:
         at.port = port_;
         enet_socket_set_option(socket_, ENET_SOCKOPT_NONBLOCK, 1);
         return enet_socket_bind(socket_, &at) == 0;
+    }
+    // The port bound (the system's choice when 0 was asked for).
+    uint16_t Port() const
+    {
+        ENetAddress at{};
+        return enet_socket_get_address(socket_, &at) == 0 ? at.port : 0;
+    }
+    void Send(uint16_t port, const std::vector<uint8_t>& bytes)
+    {
+        ENetAddress to{};
+        enet_address_set_host_ip(&to, "127.0.0.1");
+        to.port = port;
+        ENetBuffer b{const_cast<uint8_t*>(bytes.data()), bytes.size()};
+        enet_socket_send(socket_, &to, &b, 1);
+    }
+    // Datagrams waiting, read and counted.
+    int Drain()
+    {
+        int n = 0;
+        uint8_t data[NetMaxPacket + 1];
+        for (;;) {
+            ENetAddress from;
+            ENetBuffer b;
+            b.data = data;
+            b.dataLength = sizeof data;
+            if (enet_socket_receive(socket_, &from, &b, 1) <= 0)
+                return n;
+            ++n;
+        }
     }
     // Waits up to 3 s for a probe; its nonce and where it came from.
     bool ReceiveProbe(uint32_t& nonce, ENetAddress& from)
@@ -355,4 +385,67 @@ TEST(NetEnet, DiscoveryFindsAWaitingHostOnItsGamePort)
     ASSERT_EQ(nobody.Found().size(), 1u);
     EXPECT_EQ(nobody.Found()[0].Name, "late");
     EXPECT_EQ(nobody.Found()[0].Port, closed);
+}
+
+// Anyone who hears the broadcast probe can answer it: the list keeps a few hosts, and a source
+// that answers again and again is held to a few answers a second.
+TEST(NetEnet, DiscoveryKeepsAFewHostsAndLimitsEachSource)
+{
+    TFakeHost listener(0);
+    ASSERT_TRUE(listener.Open());
+    TNetDiscovery d;
+    std::string error;
+    ASSERT_TRUE(d.Start("127.0.0.1", listener.Port(), error)) << error;
+    uint32_t nonce = 0;
+    ENetAddress joiner{};
+    ASSERT_TRUE(listener.ReceiveProbe(nonce, joiner));
+
+    std::vector<std::unique_ptr<TFakeHost>> fakes;
+    for (int i = 0; i < 40; ++i) {
+        fakes.push_back(std::make_unique<TFakeHost>(0));
+        ASSERT_TRUE(fakes.back()->Open());
+        fakes.back()->Answer(joiner, {nonce, static_cast<uint16_t>(1000 + i), true, "9.9.9", "fake"});
+    }
+    TPump pump;
+    pump.Until({}, [&] { d.Poll(); return false; }, 0.3);
+    EXPECT_EQ(d.Found().size(), NetMaxFoundHosts);
+
+    // One listed source answers 50 times at once, the last answer new: only its first few count.
+    const uint16_t port = d.Found()[0].Port;
+    TFakeHost& chatty = *fakes[port - 1000];
+    for (int i = 0; i < 50; ++i)
+        chatty.Answer(joiner, {nonce, port, i % 2 == 0, "9.9.9", i == 49 ? "last" : "fake"});
+    pump.Until({}, [&] { d.Poll(); return false; }, 0.2);
+    ASSERT_EQ(d.Found().size(), NetMaxFoundHosts);
+    EXPECT_EQ(d.Found()[0].Port, port);
+    EXPECT_EQ(d.Found()[0].Name, "fake") << "a source's 50th answer in one second was taken";
+}
+
+// A flood of probes from one address neither hides the host from a real joiner nor makes the
+// host flood that address back.
+TEST(NetEnet, AFloodOfProbesFromOneAddressLeavesTheHostFound)
+{
+    auto host = MakeHost();
+    ASSERT_TRUE(host);
+    TFakeHost flooder(0, "127.0.0.2"); // loopback all the same
+    ASSERT_TRUE(flooder.Open());
+    const std::vector<uint8_t> probe = EncodePacket(TNetProbe{12345});
+    TPump pump;
+    int sent = 0, answered = 0;
+    const auto start = TClock::now();
+    auto flood = [&] {
+        for (int i = 0; i < 20; ++i, ++sent)
+            flooder.Send(host->Port(), probe);
+        answered += flooder.Drain();
+    };
+    pump.Until({host.get()}, [&] { flood(); return false; }, 0.3);
+    TNetDiscovery d;
+    std::string error;
+    ASSERT_TRUE(d.Start("127.0.0.1", host->Port(), error)) << error;
+    EXPECT_TRUE(pump.Until({host.get()}, [&] { flood(); return d.Poll(); }, 3)) << "the host was hidden by the flood";
+    pump.Until({host.get()}, [&] { flood(); return false; }, 0.1);
+    const double seconds = std::chrono::duration<double>(TClock::now() - start).count();
+    EXPECT_GT(sent, 200);
+    EXPECT_GE(answered, 1);
+    EXPECT_LE(answered, 2 * (static_cast<int>(seconds) + 2));
 }
