@@ -17,7 +17,7 @@ public:
     TReplay Replay;
     bool Headless = false;
     uint32_t Game = 0; // the replayed game's number
-    int64_t Tick_ = 0;
+    int64_t Played = 0; // world ticks replayed
     int64_t DivergedAt = -1;
     int DivergedGroup = -1; // the first group of state that differed there
 
@@ -37,12 +37,12 @@ public:
             return;
         }
         // Escape or a pad's Start ends a replay, never opening the in-game menu.
-        if (Tick_ >= Replay.Ticks || (!Headless && EscapePressed())) {
+        if (Played >= Replay.Ticks || (!Headless && EscapePressed())) {
             EndReplay();
             return;
         }
-        StepGame(Replay.ActionsAt(Tick_), false);
-        Check(++Tick_);
+        StepGame(Replay.ActionsAt(Played), false);
+        Check(++Played);
     }
 
     void AbortChosen() override { EndReplay(); }
