@@ -20,6 +20,18 @@ qb_ensure_packages() {
     [[ $(id -u) -ne 0 ]] && sudo="sudo"
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+    # coturn and miniupnpd are here only for the network tests, which start their own inside
+    # network namespaces: a STUN server or a UPnP daemon that the install just started on this
+    # machine's own interfaces is stopped and left disabled.
+    local service
+    for service in coturn miniupnpd; do
+      [[ " ${missing[*]} " == *" $service"* ]] || continue
+      if command -v systemctl >/dev/null && systemctl list-unit-files "$service.service" >/dev/null 2>&1; then
+        $sudo systemctl disable --now "$service" >/dev/null 2>&1 || true
+      elif [[ -x /etc/init.d/$service ]]; then
+        $sudo /etc/init.d/"$service" stop >/dev/null 2>&1 || true
+      fi
+    done
   fi
 }
 
