@@ -50,11 +50,23 @@ for file in "${expected[@]}"; do is_expected["$file"]=1; done
 while read -r file; do
   [[ -n "${is_expected[$file]:-}" ]] || problem "not one of the build's data files: $top/$file"
 done < <(cd "$dir" && find data -type f)
-# Each library's and each font's licence.
-for name in libsdl2 openal-soft libogg libvorbis enet imgui miniupnpc libnatpmp fonts-dejavu-core fonts-dejavu-extra \
-            fonts-liberation mingw-w64-common gcc-mingw-w64-base; do
+# Each library's and each font's licence, and our own copyright file with the notices of the
+# parts of our code that come from elsewhere (fdlibm's, which asks to be kept with the code).
+libraries=(libsdl2 openal-soft libogg libvorbis enet imgui miniupnpc libnatpmp)
+for name in "${libraries[@]}" fonts-dejavu-core fonts-dejavu-extra fonts-liberation mingw-w64-common \
+            gcc-mingw-w64-base quonbrel-vesk; do
   compgen -G "$dir/licenses/$name.*" >/dev/null || problem "no licence of $name in $top/licenses/"
 done
+notice="Developed at SunPro, a Sun Microsystems, Inc. business."
+grep -q -F "$notice" "$dir"/licenses/quonbrel-vesk.* 2>/dev/null || problem "fdlibm's notice is not in $top/licenses/"
+# Where each library's source is to be had (OpenAL Soft is under the LGPL), and a licence for
+# every source listed there.
+for name in "${libraries[@]}"; do
+  grep -q "^  $name=" "$dir/licenses/SOURCES.txt" 2>/dev/null || problem "$top/licenses/SOURCES.txt names no source of $name"
+done
+while read -r name; do
+  compgen -G "$dir/licenses/$name.*" >/dev/null || problem "no licence of $name (in SOURCES.txt) in $top/licenses/"
+done < <(sed -n 's/^  \([^=]*\)=.*/\1/p' "$dir/licenses/SOURCES.txt" 2>/dev/null)
 
 # Imports: DLLs of the zip, or those every Windows 10 and 11 has. The compilers' run-time DLLs
 # (libgcc_s, libstdc++, libwinpthread) must not be among them: that run-time is linked in.
