@@ -342,6 +342,7 @@ void TNetPlay::EndGame()
     pausedAt_ = -1;
     continued_.clear();
     pendingEscape_ = false;
+    pendingKeys_ = lastReadKeys_ = 0;
     ahead_ = 0;
     theirs_.clear();
     hashesSent_ = 0;
@@ -361,9 +362,15 @@ void TNetPlay::GameTick(uint8_t keys, bool escape, int64_t nowMs)
         return;
     escape = escape || pendingEscape_;
     pendingEscape_ = false;
+    // Keys that went down on ticks whose keys were not read (given up, or waiting beyond the
+    // delay) count on the next tick that reads them, as a short press counts once at a
+    // keyboard; keys held across such ticks read as they stand.
+    keys = static_cast<uint8_t>(keys | pendingKeys_);
+    pendingKeys_ = 0;
     // Running ahead of the other side: a tick now and then is given up until both are even.
     if (ahead_ > 1.0 && ++slowCounter_ % 4 == 0) {
         pendingEscape_ = escape;
+        pendingKeys_ = static_cast<uint8_t>(keys & ~lastReadKeys_ & 0x1F);
         ++stats_.Slowed;
         SendKeys();
         AfterTicks(nowMs);
@@ -375,10 +382,12 @@ void TNetPlay::GameTick(uint8_t keys, bool escape, int64_t nowMs)
         const int64_t keyTick = static_cast<int64_t>(localKeys_.size());
         const uint16_t word = static_cast<uint16_t>((keys & 0x1F) | (escape ? NetEscapeBit : 0));
         AddLocalWord(word);
+        lastReadKeys_ = static_cast<uint8_t>(keys & 0x1F);
         if (escape)
             NoteEscape(keyTick);
-    } else if (escape) {
-        pendingEscape_ = true;
+    } else {
+        pendingEscape_ = escape;
+        pendingKeys_ = static_cast<uint8_t>(keys & ~lastReadKeys_ & 0x1F);
     }
     SendKeys();
     if (tick < PausePoint() && givenToSession_ == tick && tick < static_cast<int64_t>(localKeys_.size())) {

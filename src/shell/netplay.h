@@ -193,6 +193,8 @@ private:
     int64_t pausedAt_ = -1;
     std::set<int64_t> continued_; // pause ticks ahead that the other side already left
     bool pendingEscape_ = false;
+    uint8_t pendingKeys_ = 0;  // keys pressed on ticks whose keys were not read
+    uint8_t lastReadKeys_ = 0; // the keys of the last key word taken
     std::map<int64_t, uint64_t> theirs_; // tick not yet confirmed here -> the other side's hash
     size_t hashesSent_ = 0;
     int64_t waitingSince_ = -1;

@@ -555,6 +555,53 @@ TEST_F(NetPlayTest, TheSideAheadSlowsUntilBothAreEven)
     EXPECT_LE(std::abs(host.Play.CurrentTick() - joiner.Play.CurrentTick()), 3);
 }
 
+// A tap that starts and ends on a tick whose keys are not read (this side waits for the
+// other's keys, or gives a tick up to let it catch up) is played on the next tick that reads
+// keys, once; a key held since the last read is not repeated.
+TEST_F(NetPlayTest, ATapOnATickWhoseKeysAreNotReadIsPlayedOnce)
+{
+    constexpr uint8_t Tongue = 1u << 4, Hop = 1u << 3;
+    TSimLink wire(TSimLinkOptions{});
+    TSide host(wire.Host(), true, 1), joiner(wire.Joiner(), false, 1);
+    TNetStart start;
+    ASSERT_TRUE(Connect(wire, host, joiner, start));
+    // The host plays alone, Hop held, until it stands waiting for the joiner's keys.
+    auto hostTick = [&](uint8_t keys) {
+        wire.Advance(17);
+        LoadWorld(host.Live);
+        host.Play.Pump(wire.Now());
+        Notices(host);
+        host.Play.GameTick(keys, false, wire.Now());
+        host.Play.TakeEffects();
+        SaveWorld(host.Live);
+    };
+    int64_t standing = -1;
+    for (int i = 0; i < 120; ++i) {
+        const int64_t before = host.Play.NextKeyTick();
+        hostTick(Hop);
+        if (host.Play.NextKeyTick() == before) {
+            standing = before;
+            break;
+        }
+    }
+    ASSERT_GE(standing, 0) << "the host never waited";
+    // Tongue tapped on one unread tick, Hop let go on the next: neither reaches a key word yet.
+    hostTick(Hop | Tongue);
+    hostTick(0);
+    hostTick(0);
+    ASSERT_EQ(host.Play.NextKeyTick(), standing);
+    // The joiner plays on; the host's next key word holds the tap and not the released Hop.
+    for (int i = 0; i < 200 && host.Play.ConfirmedTicks() <= standing + 1; ++i) {
+        wire.Advance(17);
+        Frame(joiner, wire.Now());
+        hostTick(0);
+    }
+    ASSERT_GT(host.Play.ConfirmedTicks(), standing + 1);
+    EXPECT_EQ(host.Play.ConfirmedActions(standing - 1) & 0x1F, Hop);
+    EXPECT_EQ(host.Play.ConfirmedActions(standing) & 0x1F, Tongue);
+    EXPECT_EQ(host.Play.ConfirmedActions(standing + 1) & 0x1F, 0);
+}
+
 // Two ponds that differ (here the joiner's days are longer) are found out by the hashes
 // exchanged every second: both sides end the game at the same tick.
 TEST_F(NetPlayTest, PondsThatDifferEndTheGameOnBothSides)
