@@ -8,26 +8,7 @@
 #include "net/invite_code.h"
 #include "shell/internet.h"
 #include "shell/options.h"
-
-namespace {
-
-struct TRead {
-    std::optional<int> Code;
-    TGameOptions Options;
-    std::string Err;
-};
-
-TRead Read(std::vector<const char*> args)
-{
-    args.insert(args.begin(), "qbgame");
-    TRead r;
-    testing::internal::CaptureStderr();
-    r.Code = ReadGameOptions(static_cast<int>(args.size()), args.data(), r.Options);
-    r.Err = testing::internal::GetCapturedStderr();
-    return r;
-}
-
-} // namespace
+#include "shell/read_options.h"
 
 TEST(InternetOptions, JoinByCode)
 {
@@ -36,7 +17,7 @@ TEST(InternetOptions, JoinByCode)
     for (char& c : lower)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (const std::string& given : {invite, lower}) {
-        const TRead r = Read({"--join", given.c_str(), "--no-window", "--stun", "10.0.0.9:3479"});
+        const TReadOptions r = ReadOptions({"--join", given.c_str(), "--no-window", "--stun", "10.0.0.9:3479"});
         ASSERT_EQ(r.Code, std::nullopt) << r.Err;
         EXPECT_TRUE(r.Options.JoinByCode);
         EXPECT_EQ(r.Options.JoinAddress, "11.22.33.1");
@@ -44,7 +25,7 @@ TEST(InternetOptions, JoinByCode)
         EXPECT_EQ(r.Options.Stun, "10.0.0.9:3479");
     }
     // A host's name or address is not taken for a code.
-    const TRead byName = Read({"--join", "pond.example.org:5000"});
+    const TReadOptions byName = ReadOptions({"--join", "pond.example.org:5000"});
     ASSERT_EQ(byName.Code, std::nullopt);
     EXPECT_FALSE(byName.Options.JoinByCode);
     EXPECT_EQ(byName.Options.JoinAddress, "pond.example.org");
@@ -53,7 +34,7 @@ TEST(InternetOptions, JoinByCode)
     mistyped[1] = mistyped[1] == 'Z' ? 'Y' : 'Z';
     const std::string answer = EncodeCode({0x0B162101, 24750, TCodeKind::Answer});
     for (const std::string& bad : {mistyped, invite.substr(0, 12), answer}) {
-        const TRead r = Read({"--join", bad.c_str()});
+        const TReadOptions r = ReadOptions({"--join", bad.c_str()});
         EXPECT_EQ(r.Code, std::optional<int>(1)) << bad;
         EXPECT_NE(r.Err.find("THAT CODE IS NOT RIGHT"), std::string::npos) << r.Err;
     }
@@ -61,11 +42,11 @@ TEST(InternetOptions, JoinByCode)
 
 TEST(InternetOptions, PortMappingAndStun)
 {
-    const TRead host = Read({"--host", "--no-port-mapping", "--stun", "none"});
+    const TReadOptions host = ReadOptions({"--host", "--no-port-mapping", "--stun", "none"});
     ASSERT_EQ(host.Code, std::nullopt) << host.Err;
     EXPECT_TRUE(host.Options.NoPortMapping);
     EXPECT_TRUE(StunServerList(host.Options.Stun, nullptr).empty());
-    EXPECT_FALSE(Read({"--host"}).Options.NoPortMapping);
+    EXPECT_FALSE(ReadOptions({"--host"}).Options.NoPortMapping);
     struct TCase {
         std::vector<const char*> Args;
         const char* Says;
@@ -76,7 +57,7 @@ TEST(InternetOptions, PortMappingAndStun)
         {{"--stun", "none"}, "option '--stun' needs '--host' or '--join'"},
     };
     for (const TCase& c : cases) {
-        const TRead r = Read(c.Args);
+        const TReadOptions r = ReadOptions(c.Args);
         EXPECT_EQ(r.Code, std::optional<int>(2)) << c.Says;
         EXPECT_EQ(r.Err, std::string("qbgame: ") + c.Says + "\n");
     }

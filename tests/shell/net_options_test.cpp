@@ -7,26 +7,7 @@
 #include <vector>
 
 #include "shell/options.h"
-
-namespace {
-
-struct TRead {
-    std::optional<int> Code;
-    TGameOptions Options;
-    std::string Err;
-};
-
-TRead Read(std::vector<const char*> args)
-{
-    args.insert(args.begin(), "qbgame");
-    TRead r;
-    testing::internal::CaptureStderr();
-    r.Code = ReadGameOptions(static_cast<int>(args.size()), args.data(), r.Options);
-    r.Err = testing::internal::GetCapturedStderr();
-    return r;
-}
-
-} // namespace
+#include "shell/read_options.h"
 
 TEST(NetOptions, HostJoinAndTheirCompanionsAreRead)
 {
@@ -49,7 +30,7 @@ TEST(NetOptions, HostJoinAndTheirCompanionsAreRead)
         {{"--join"}, false, true, 24750, "", 1, false},
     };
     for (const TCase& c : cases) {
-        const TRead r = Read(c.Args);
+        const TReadOptions r = ReadOptions(c.Args);
         ASSERT_FALSE(r.Code.has_value()) << c.Args[0] << ": " << r.Err;
         EXPECT_EQ(r.Options.Host, c.Host);
         EXPECT_EQ(r.Options.Join, c.Join);
@@ -82,7 +63,7 @@ TEST(NetOptions, WrongLinesAreRefusedWithTheReason)
         {{"--host", "--replay", "a.qbr"}, "option '--host' excludes '--replay' and '--keys'"},
     };
     for (const TCase& c : cases) {
-        const TRead r = Read(c.Args);
+        const TReadOptions r = ReadOptions(c.Args);
         EXPECT_EQ(r.Code, std::optional<int>(2)) << c.Says;
         EXPECT_EQ(r.Err, std::string("qbgame: ") + c.Says + "\n");
     }
