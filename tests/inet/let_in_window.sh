@@ -25,6 +25,23 @@ wait_for() {
   done
 }
 
+# wait_keys_taken: waits up to 30 s until a game window (not the loading splash) has the focus
+# and shows a picture: from then on its screen takes the keys typed (a slow start, as in a
+# sanitizer build, takes many seconds over it).
+wait_keys_taken() {
+  local w width
+  for _ in $(seq 150); do
+    for w in $(xdotool search --onlyvisible --name '^Quonbrel Vesk$' 2>/dev/null || true); do
+      width="$(xdotool getwindowgeometry --shell "$w" 2>/dev/null | sed -n 's/^WIDTH=//p' || true)"
+      [[ -n "$width" && "$width" -ge 640 && "$(xdotool getwindowfocus 2>/dev/null || true)" == "$w" ]] || continue
+      import -window root keys_taken.png 2>/dev/null &&
+        [[ "$(convert keys_taken.png -format '%[fx:mean>0.02]' info:)" == 1 ]] && return 0
+    done
+    sleep 0.2
+  done
+  return 1
+}
+
 # An X server of our own (its socket in /tmp/.X11-unix reaches into the namespaces).
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>displayfd >/dev/null 2>&1 &
 QB_INET_PIDS+=($!)
@@ -44,6 +61,7 @@ invite=$(sed -n 's/.*invite code: //p' host.err)
 inet_start h2 /dev/null bash -c 'exec "$@" > join.out 2> join.err' - "$GAME" --join "$invite" --no-window \
   --stun "$QB_INET_STUN"
 wait_for 15 join.err "answer code:" || fail "the joiner showed no answer code"
+wait_keys_taken || fail "the host's title never took the keys"
 answer=$(sed -n 's/.*answer code: //p' join.err)
 
 # type <code>: the code's keys, one by one, into the host's window.
@@ -66,13 +84,14 @@ echo "let_in_window: a mistyped code refused, the answer code typed on the title
 
 # The entry screen: a host straight on the internet (no router), a joiner with a window.
 kill "$host_pid" 2>/dev/null
+for _ in $(seq 100); do kill -0 "$host_pid" 2>/dev/null || break; sleep 0.1; done
 inet_start pub /dev/null bash -c 'exec "$@" > host2.out 2> host2.err' - "$GAME" --host 24750 --no-window \
   --stun "$QB_INET_STUN"
 wait_for 20 host2.err "invite code:" || fail "the second host showed no invite code"
 grep -q "internet address: $QB_INET_PUB:24750 (not mapped)" host2.err || fail "the second host's address is wrong"
 invite=$(sed -n 's/.*invite code: //p' host2.err)
 inet_start h2 /dev/null bash -c 'exec "$@" > entry.out 2> entry.err' - "$GAME" --join --no-sound
-sleep 3 # the window opens and takes the focus
+wait_keys_taken || fail "the joiner's entry screen never took the keys"
 type_code "$invite"
 xdotool key --delay 120 Return
 wait_for 20 entry.err "network game 1 started" || fail "the invite code typed on the entry screen did not join"
