@@ -27,34 +27,34 @@ uint32_t IconFlag(TMsgIcon icon)
 }
 } // namespace
 
-TMsgBoxSpec MessageBoxSpec(TMsgButtons buttons, TMsgIcon icon)
+TMsgBoxLayout MessageBoxLayout(TMsgButtons buttons, TMsgIcon icon)
 {
-    TMsgBoxSpec spec{IconFlag(icon), {}, TMsgResult::Ok};
+    TMsgBoxLayout layout{IconFlag(icon), {}, TMsgResult::Ok};
     if (buttons == TMsgButtons::YesNo) {
         // SDL lists buttons right to left on some back ends; the ids decide the answer. Enter
         // says yes, Escape no, and a box closed otherwise counts as no.
-        spec.Buttons = {
+        layout.Buttons = {
             {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, static_cast<int>(TMsgResult::Yes), "Yes", TMsgResult::Yes},
             {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, static_cast<int>(TMsgResult::No), "No", TMsgResult::No},
         };
-        spec.Dismissed = TMsgResult::No;
+        layout.Dismissed = TMsgResult::No;
     } else {
-        spec.Buttons = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+        layout.Buttons = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
                          static_cast<int>(TMsgResult::Ok), "OK", TMsgResult::Ok}};
     }
-    return spec;
+    return layout;
 }
 
-TMsgResult MessageBoxAnswer(const TMsgBoxSpec& spec, int status, int pressedId)
+TMsgResult MessageBoxAnswer(const TMsgBoxLayout& layout, int status, int pressedId)
 {
     // No dialog could be shown (no display at all), or it was closed without a button: the
     // answer of a dismissed box.
     if (status != 0)
-        return spec.Dismissed;
-    for (const TMsgButtonSpec& button : spec.Buttons)
+        return layout.Dismissed;
+    for (const TMsgButtonLayout& button : layout.Buttons)
         if (button.Id == pressedId)
             return button.Answer;
-    return spec.Dismissed;
+    return layout.Dismissed;
 }
 
 TMsgResult ShowMessage(const std::string& caption, const std::string& text, TMsgButtons buttons,
@@ -63,12 +63,12 @@ TMsgResult ShowMessage(const std::string& caption, const std::string& text, TMsg
     if (Handler())
         return Handler()(caption, text, buttons, icon);
 
-    const TMsgBoxSpec spec = MessageBoxSpec(buttons, icon);
+    const TMsgBoxLayout layout = MessageBoxLayout(buttons, icon);
     std::vector<SDL_MessageBoxButtonData> sdlButtons;
-    for (const TMsgButtonSpec& button : spec.Buttons)
+    for (const TMsgButtonLayout& button : layout.Buttons)
         sdlButtons.push_back({button.Flags, button.Id, button.Text});
     SDL_MessageBoxData data{};
-    data.flags = spec.Flags;
+    data.flags = layout.Flags;
     data.window = static_cast<SDL_Window*>(ownerWindow);
     data.title = caption.c_str();
     data.message = text.c_str();
@@ -76,7 +76,7 @@ TMsgResult ShowMessage(const std::string& caption, const std::string& text, TMsg
     data.buttons = sdlButtons.data();
     int pressed = -1;
     const int status = SDL_ShowMessageBox(&data, &pressed);
-    return MessageBoxAnswer(spec, status, pressed);
+    return MessageBoxAnswer(layout, status, pressed);
 }
 
 void SetMessageHandler(TMessageHandler handler) { Handler() = std::move(handler); }

@@ -17,21 +17,21 @@ TMsgResult ShowMessage(const std::string& caption, const std::string& text, TMsg
 // How ShowMessage puts a box to SDL: the box's flags (SDL_MESSAGEBOX_*), its buttons in the
 // order given to SDL (each with its SDL_MESSAGEBOX_BUTTON_* flags, the id SDL reports when it is
 // pressed, its text and the answer it stands for), and the answer when no button was pressed.
-struct TMsgButtonSpec {
+struct TMsgButtonLayout {
     uint32_t Flags;
     int Id;
     const char* Text;
     TMsgResult Answer;
 };
-struct TMsgBoxSpec {
+struct TMsgBoxLayout {
     uint32_t Flags;
-    std::vector<TMsgButtonSpec> Buttons;
+    std::vector<TMsgButtonLayout> Buttons;
     TMsgResult Dismissed;
 };
-TMsgBoxSpec MessageBoxSpec(TMsgButtons buttons, TMsgIcon icon);
+TMsgBoxLayout MessageBoxLayout(TMsgButtons buttons, TMsgIcon icon);
 // The answer to a box from what SDL_ShowMessageBox reported: its return value and the id of the
 // pressed button (negative when the box was closed without one).
-TMsgResult MessageBoxAnswer(const TMsgBoxSpec& spec, int status, int pressedId);
+TMsgResult MessageBoxAnswer(const TMsgBoxLayout& layout, int status, int pressedId);
 
 // Tests replace the dialog with a handler that records the message and answers it.
 using TMessageHandler = std::function<TMsgResult(const std::string& caption, const std::string& text,

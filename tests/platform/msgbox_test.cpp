@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(MessageBoxSpec, EachIconIsItsSDLFlagWhateverTheButtons)
+TEST(MessageBoxLayout, EachIconIsItsSDLFlagWhateverTheButtons)
 {
     struct Case {
         TMsgIcon icon;
@@ -21,27 +21,27 @@ TEST(MessageBoxSpec, EachIconIsItsSDLFlagWhateverTheButtons)
     };
     for (const Case& c : cases)
         for (TMsgButtons buttons : {TMsgButtons::Ok, TMsgButtons::YesNo})
-            EXPECT_EQ(MessageBoxSpec(buttons, c.icon).Flags, c.flags)
+            EXPECT_EQ(MessageBoxLayout(buttons, c.icon).Flags, c.flags)
                 << "icon " << static_cast<int>(c.icon) << ", buttons " << static_cast<int>(buttons);
 }
 
-TEST(MessageBoxSpec, OkIsOneButtonForEnterAndEscape)
+TEST(MessageBoxLayout, OkIsOneButtonForEnterAndEscape)
 {
-    const TMsgBoxSpec spec = MessageBoxSpec(TMsgButtons::Ok, TMsgIcon::Error);
-    ASSERT_EQ(spec.Buttons.size(), 1u);
-    const TMsgButtonSpec& ok = spec.Buttons[0];
+    const TMsgBoxLayout layout = MessageBoxLayout(TMsgButtons::Ok, TMsgIcon::Error);
+    ASSERT_EQ(layout.Buttons.size(), 1u);
+    const TMsgButtonLayout& ok = layout.Buttons[0];
     EXPECT_EQ(ok.Flags, SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT);
     EXPECT_STREQ(ok.Text, "OK");
-    EXPECT_EQ(MessageBoxAnswer(spec, 0, ok.Id), TMsgResult::Ok);
-    EXPECT_EQ(spec.Dismissed, TMsgResult::Ok);
+    EXPECT_EQ(MessageBoxAnswer(layout, 0, ok.Id), TMsgResult::Ok);
+    EXPECT_EQ(layout.Dismissed, TMsgResult::Ok);
 }
 
-TEST(MessageBoxSpec, YesIsEnterNoIsEscapeAndTheIdsTellThemApart)
+TEST(MessageBoxLayout, YesIsEnterNoIsEscapeAndTheIdsTellThemApart)
 {
-    const TMsgBoxSpec spec = MessageBoxSpec(TMsgButtons::YesNo, TMsgIcon::Exclamation);
-    ASSERT_EQ(spec.Buttons.size(), 2u);
-    const TMsgButtonSpec& yes = spec.Buttons[0];
-    const TMsgButtonSpec& no = spec.Buttons[1];
+    const TMsgBoxLayout layout = MessageBoxLayout(TMsgButtons::YesNo, TMsgIcon::Exclamation);
+    ASSERT_EQ(layout.Buttons.size(), 2u);
+    const TMsgButtonLayout& yes = layout.Buttons[0];
+    const TMsgButtonLayout& no = layout.Buttons[1];
     EXPECT_STREQ(yes.Text, "Yes");
     EXPECT_EQ(yes.Flags, SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT);
     EXPECT_STREQ(no.Text, "No");
@@ -50,8 +50,8 @@ TEST(MessageBoxSpec, YesIsEnterNoIsEscapeAndTheIdsTellThemApart)
     // SDL reports a closed box as -1: no id may be negative.
     EXPECT_GE(yes.Id, 0);
     EXPECT_GE(no.Id, 0);
-    EXPECT_EQ(MessageBoxAnswer(spec, 0, yes.Id), TMsgResult::Yes);
-    EXPECT_EQ(MessageBoxAnswer(spec, 0, no.Id), TMsgResult::No);
+    EXPECT_EQ(MessageBoxAnswer(layout, 0, yes.Id), TMsgResult::Yes);
+    EXPECT_EQ(MessageBoxAnswer(layout, 0, no.Id), TMsgResult::No);
 }
 
 TEST(MessageBoxAnswer, ABoxNotShownOrClosedWithoutAButtonIsDismissed)
@@ -62,7 +62,7 @@ TEST(MessageBoxAnswer, ABoxNotShownOrClosedWithoutAButtonIsDismissed)
         int pressedId;
         TMsgResult answer;
     };
-    const TMsgBoxSpec yesNo = MessageBoxSpec(TMsgButtons::YesNo, TMsgIcon::None);
+    const TMsgBoxLayout yesNo = MessageBoxLayout(TMsgButtons::YesNo, TMsgIcon::None);
     const int yes = yesNo.Buttons[0].Id;
     const Case cases[] = {
         // SDL could not show the box (no display): even the id it left counts for nothing.
@@ -76,7 +76,7 @@ TEST(MessageBoxAnswer, ABoxNotShownOrClosedWithoutAButtonIsDismissed)
         {TMsgButtons::YesNo, 0, 7, TMsgResult::No},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MessageBoxAnswer(MessageBoxSpec(c.buttons, TMsgIcon::None), c.status, c.pressedId), c.answer)
+        EXPECT_EQ(MessageBoxAnswer(MessageBoxLayout(c.buttons, TMsgIcon::None), c.status, c.pressedId), c.answer)
             << "buttons " << static_cast<int>(c.buttons) << ", status " << c.status << ", id " << c.pressedId;
 }
 
