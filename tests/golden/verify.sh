@@ -3,11 +3,15 @@
 # ends with status 0 and prints the result tables the recording printed (F's .txt), once as
 # the program runs and once with the C library's FMA and AVX2 variants masked, as on a CPU
 # without them. Run by ctest in every build, and by scripts/test for the builds made only
-# for this (another compiler, a newer CPU level).
+# for this (another compiler, a newer CPU level), and by tests/web/golden_node.sh for the Node
+# build, whose command starts with node and its options.
 #
 #   bash tests/golden/verify.sh <qbgame>
+#   bash tests/golden/verify.sh <command...>   (e.g. node --no-experimental-fetch qbgame.js)
 set -euo pipefail
-GAME="$(realpath "${1:?usage: verify.sh <qbgame>}")"
+(($#)) || { echo "usage: verify.sh <qbgame | command...>"; exit 2; }
+GAME=("$@")
+((${#GAME[@]} > 1)) || GAME=("$(realpath "$1")")
 HERE="$(cd "$(dirname "$0")" && pwd)"
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
@@ -20,7 +24,7 @@ for rec in "${recordings[@]}"; do
     for tunables in "" "glibc.cpu.hwcaps=-FMA,-AVX2"; do
         how="${tunables:+ with GLIBC_TUNABLES=$tunables}"
         status=0
-        env -u DISPLAY ${tunables:+GLIBC_TUNABLES=$tunables} "$GAME" --replay "$rec" --verify \
+        env -u DISPLAY ${tunables:+GLIBC_TUNABLES=$tunables} "${GAME[@]}" --replay "$rec" --verify \
             >"$WORK/out.txt" 2>"$WORK/err.txt" || status=$?
         if ((status != 0)); then
             echo "golden: $name$how: status $status: $(cat "$WORK/err.txt")"

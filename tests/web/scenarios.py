@@ -1,0 +1,489 @@
+#!/usr/bin/env python3
+"""The browser build played in headless Chromium, against the desktop build under Xvfb.
+
+    python3 tests/web/scenarios.py <web folder> <linux build dir> [--seed N] [--keep DIR]
+
+The web folder (index.html, qbgame.js, qbgame.wasm, qbgame.data) is served from a sub-path
+(/games/qv/) of a server on 127.0.0.1, and the page opened with ?seed=N. In order:
+
+  a. the title appears (a lit canvas showing the logo) and, outside its moving parts, is the
+     very picture the desktop's qbgame draws at 800 x 600 with QB_SEED=N;
+  b. the menus take the keys (NUMBER OF FROGS 2 -> 1, frog 1's colour 0 -> 2 in FROGS SETTINGS:
+     the title then equals the desktop's with those settings), select starts a level, and
+     holding player 1's jump key lifts the frog (found by its colour) off its pad;
+  c. after a reload the title still shows NUMBER OF FROGS: 1, and the settings file in the
+     page's file system (kept in IndexedDB) holds both changes;
+  d. no console error and no uncaught exception all along, and no request leaves the page's
+     folder on the server's origin;
+  e. EXIT on the title leaves the page in its "thanks" state.
+
+Pictures are compared with ImageMagick (compare -metric AE). QB_WEB_FUZZ (a percentage, default
+0) lets two GL implementations round a colour differently; the count is always printed.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cdp  # noqa: E402
+
+WIDTH, HEIGHT = 800, 600
+
+# The parts of the 800 x 600 title that move, as x0, y0, x1, y1 (inclusive): the logo, which
+# sways by a unit sideways and six up and down; the selected menu line with its marker, whose
+# colour pulses; the credits, which fade in and out in turn. Measured as every pixel that
+# changed over 80 pictures of 320 s of game time (QB_TICK_SPEED=64) at seeds 1 to 5, with a
+# margin of two pixels; nothing else on the title moves.
+MOVING = [(229, 83, 600, 200), (36, 272, 311, 295), (136, 508, 663, 559)]
+
+# Frog 1 is given colour 2 (1.0, 0.1, 0.7): a pink that nothing else of a level shows. Its
+# score in the HUD, in the same colour, stands below HUD_TOP.
+HUD_TOP = 562
+
+SETTINGS_FILE = "/home/web_user/.config/Harrowmil/QuonbrelVesk/Quonbrel.cfg"
+
+
+class Failure(Exception):
+    pass
+
+
+def log(text):
+    print("web: " + text, flush=True)
+
+
+# --- Pictures ---------------------------------------------------------------------------------
+def magick(*args):
+    result = subprocess.run(["convert", *args], capture_output=True, text=True)
+    if result.returncode != 0:
+        raise Failure(f"convert {' '.join(args)}: {result.stderr.strip()}")
+    return result.stdout.strip()
+
+
+def lit(png):
+    return magick(png, "-format", "%[fx:mean>0.02]", "info:") == "1"
+
+
+def size(png):
+    return magick(png, "-format", "%wx%h", "info:")
+
+
+def on_title(png):
+    """The logo's bright green lights the top of the picture (where g > 0.85, r < 0.5 and
+    b < 0.45); a level shows none of it there."""
+    logo = magick(
+        png, "-crop", "100%x40%+0+0", "+repage",
+        "(", "-clone", "0", "-channel", "G", "-separate", "+channel", "-threshold", "85%", ")",
+        "(", "-clone", "0", "-channel", "R", "-separate", "+channel", "-negate", "-threshold", "50%", ")",
+        "(", "-clone", "0", "-channel", "B", "-separate", "+channel", "-negate", "-threshold", "55%", ")",
+        "-delete", "0", "-evaluate-sequence", "min", "-format", "%[fx:int(1000*mean)]", "info:",
+    )
+    return int(logo) > 15
+
+
+def masked(png, out):
+    draw = []
+    for x0, y0, x1, y1 in MOVING:
+        draw += ["-draw", f"rectangle {x0},{y0} {x1},{y1}"]
+    magick(png, "-fill", "black", *draw, out)
+    return out
+
+
+def differing(a, b, diff_png, fuzz="0"):
+    """Pixels that differ between a and b outside the moving parts."""
+    ma, mb = masked(a, a + ".masked.png"), masked(b, b + ".masked.png")
+    result = subprocess.run(
+        ["compare", "-metric", "AE", "-fuzz", f"{fuzz}%", ma, mb, diff_png], capture_output=True, text=True
+    )
+    if result.returncode not in (0, 1):
+        raise Failure(f"compare {a} {b}: {result.stderr.strip()}")
+    return int(float(result.stderr.split()[0]))
+
+
+def frog(png):
+    """(x, y, area) of the centre of the largest patch of frog 1's pink above the HUD, or None.
+    Pink: r > 0.45, g < 0.35, b > 0.3."""
+    out = magick(
+        png, "-crop", f"{WIDTH}x{HUD_TOP}+0+0", "+repage",
+        "(", "-clone", "0", "-channel", "R", "-separate", "+channel", "-threshold", "45%", ")",
+        "(", "-clone", "0", "-channel", "G", "-separate", "+channel", "-negate", "-threshold", "65%", ")",
+        "(", "-clone", "0", "-channel", "B", "-separate", "+channel", "-threshold", "30%", ")",
+        "-delete", "0", "-evaluate-sequence", "min",
+        "-define", "connected-components:verbose=true", "-define", "connected-components:area-threshold=1",
+        "-connected-components", "8", "null:",
+    )
+    best = None
+    for line in out.splitlines()[1:]:
+        fields = line.split()
+        if len(fields) >= 5 and fields[-1] == "gray(255)":
+            x, y = (float(v) for v in fields[2].split(","))
+            area = int(fields[3])
+            if area >= 40 and (best is None or area > best[2]):
+                best = (x, y, area)
+    return best
+
+
+# --- The desktop build under Xvfb -------------------------------------------------------------
+class Display:
+    """DISPLAY as given, or an Xvfb of our own."""
+
+    def __init__(self):
+        self.process = None
+        self.name = os.environ.get("DISPLAY")
+        if self.name:
+            return
+        read, write = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+        )
+        os.close(write)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read, 16)
+            if not chunk:
+                raise Failure("Xvfb did not start")
+            number += chunk
+        os.close(read)
+        self.name = ":" + number.decode().strip()
+
+    def close(self):
+        if self.process:
+            self.process.terminate()
+            self.process.wait()
+
+
+def settings_text(game=None):
+    text = '<Graphics>\r\n <resx type="Integer">800</resx>\r\n <resy type="Integer">600</resy>\r\n</Graphics>\r\n'
+    if game:
+        text += "<Game>\r\n"
+        for key, value in game.items():
+            text += f' <{key} type="Integer">{value}</{key}>\r\n'
+        text += "</Game>\r\n"
+    return text
+
+
+def steady(grab, out, what, timeout=60):
+    """Grabs pictures (grab(path)) until the title shows and two in a row agree outside the
+    moving parts; leaves the last one in out."""
+    end = time.monotonic() + timeout
+    previous = out + ".previous.png"
+    have_previous = False
+    while time.monotonic() < end:
+        if grab(out) and lit(out) and on_title(out):
+            if have_previous and differing(previous, out, out + ".steady-diff.png") == 0:
+                return out
+            shutil.copy(out, previous)
+            have_previous = True
+        time.sleep(0.2)
+    raise Failure(f"{what}: no steady title picture in {timeout} s")
+
+
+def linux_title(build, seed, game, display, work, name):
+    """The desktop qbgame's title at 800 x 600 with that seed and those Game settings."""
+    config = os.path.join(work, name + "-config")
+    os.makedirs(os.path.join(config, "Harrowmil", "QuonbrelVesk"))
+    with open(os.path.join(config, "Harrowmil", "QuonbrelVesk", "Quonbrel.cfg"), "w", newline="") as f:
+        f.write(settings_text(game))
+    env = dict(os.environ, DISPLAY=display.name, XDG_CONFIG_HOME=config, QB_SEED=str(seed),
+               ALSOFT_DRIVERS="null", SDL_AUDIODRIVER="dummy")
+    env.pop("QB_TICK_SPEED", None)
+    with open(os.path.join(work, name + ".log"), "wb") as out:
+        game_process = subprocess.Popen([os.path.join(build, "qbgame")], env=env, stdout=out, stderr=out)
+    try:
+        window = None
+        end = time.monotonic() + 60
+        while window is None:
+            if game_process.poll() is not None:
+                raise Failure(f"the desktop qbgame ended during start-up: {open(out.name).read()}")
+            if time.monotonic() > end:
+                raise Failure("the desktop qbgame showed no window")
+            tree = subprocess.run(["xwininfo", "-root", "-tree"], env=env, capture_output=True, text=True).stdout
+            match = re.search(r'^\s*(0x[0-9a-f]+) "Quonbrel Vesk": \("qbgame"', tree, re.M)
+            if match:
+                window = match.group(1)
+            else:
+                time.sleep(0.1)
+
+        def grab(path):
+            # A window not yet mapped cannot be grabbed.
+            return subprocess.run(["import", "-window", window, path], env=env, capture_output=True).returncode == 0
+
+        shot = steady(grab, os.path.join(work, name + ".png"), "the desktop qbgame")
+        if size(shot) != f"{WIDTH}x{HEIGHT}":
+            raise Failure(f"the desktop qbgame's window is {size(shot)}, not {WIDTH}x{HEIGHT}")
+        return shot
+    finally:
+        game_process.send_signal(signal.SIGTERM)
+        try:
+            game_process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            game_process.kill()
+            game_process.wait()
+
+
+# --- The page ---------------------------------------------------------------------------------
+class Game:
+    """The page in the browser, with the game's keys and pictures of its canvas."""
+
+    # Player 1's default keys (the menus take them too): the arrows, right Ctrl to choose.
+    UP, DOWN, LEFT, RIGHT, SELECT = "ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "ControlRight"
+
+    def __init__(self, page, work, keep):
+        self.page = page
+        self.work = work
+        self.keep = keep
+        self.shots = 0
+
+    def grab(self, path):
+        return self.page.screenshot(path, {"x": 0, "y": 0, "width": WIDTH, "height": HEIGHT})
+
+    def keep_shot(self, path, name):
+        if self.keep:
+            shutil.copy(path, os.path.join(self.keep, name + ".png"))
+
+    def state(self):
+        return self.page.evaluate("document.body.dataset.state")
+
+    def canvas_size(self):
+        return self.page.evaluate(
+            "(() => { const c = document.getElementById('canvas'); const r = c.getBoundingClientRect();"
+            " return [c.width, c.height, r.x, r.y, r.width, r.height]; })()"
+        )
+
+    def title(self, name):
+        """Waits for the page to run and show a steady title; the picture's path."""
+        self.page.wait_for("document.body.dataset.state !== 'loading'", timeout=180, what="the game's start")
+        if self.state() != "running":
+            raise Failure(f"the page's state is {self.state()!r}, not 'running': {self.page.errors()}")
+        shot = steady(self.grab, os.path.join(self.work, name + ".png"), "the page", timeout=120)
+        self.keep_shot(shot, name)
+        return shot
+
+    def press(self, key, times=1):
+        self.page.key(key, times=times)
+
+    def wait_picture(self, test, what, timeout=60):
+        end = time.monotonic() + timeout
+        path = os.path.join(self.work, "probe.png")
+        while time.monotonic() < end:
+            self.grab(path)
+            if test(path):
+                return path
+            time.sleep(0.1)
+        self.keep_shot(path, "failed-" + re.sub(r"\W+", "_", what))
+        raise Failure(f"{what}: not seen in {timeout} s")
+
+    def settings(self):
+        """The settings file as the page's file system holds it, or None when the page keeps its
+        file system to itself."""
+        return self.page.evaluate(
+            "(() => { const fs = typeof FS !== 'undefined' ? FS : (typeof Module !== 'undefined' && Module.FS);"
+            " if (!fs) return null;"
+            f" try {{ return fs.readFile({SETTINGS_FILE!r}, {{encoding: 'utf8'}}); }} catch (e) {{ return ''; }} }})()"
+        )
+
+
+def setting(text, key):
+    match = re.search(r"<%s [^>]*>\s*([^<\s]*)\s*</%s>" % (key, key), text or "")
+    return match.group(1) if match else None
+
+
+def compare_titles(web, linux, name, work, keep, fuzz):
+    diff_png = os.path.join(work, name + "-diff.png")
+    count = differing(web, linux, diff_png, fuzz)
+    log(f"{name}: {count} pixels differ from the desktop's title outside its moving parts (fuzz {fuzz}%)")
+    if keep:
+        shutil.copy(diff_png, os.path.join(keep, name + "-diff.png"))
+    if count != 0:
+        raise Failure(f"{name}: the page's title differs from the desktop's in {count} pixels (see {diff_png})")
+
+
+def run(args):
+    work = tempfile.mkdtemp(prefix="qb-web-")
+    keep = args.keep
+    if keep:
+        os.makedirs(keep, exist_ok=True)
+    fuzz = os.environ.get("QB_WEB_FUZZ", "0")
+    changed = {"NumberOfFrogs": 1, "Frog1_color": 2}
+    passed = []
+    display = Display()
+    try:
+        linux_default = linux_title(args.build, args.seed, None, display, work, "linux-title")
+        linux_changed = linux_title(args.build, args.seed, changed, display, work, "linux-title-changed")
+        for shot in (linux_default, linux_changed):
+            shutil.copy(shot, os.path.join(keep, os.path.basename(shot))) if keep else None
+    finally:
+        display.close()
+
+    # The folder served from a sub-path: it must work from any path.
+    root = os.path.join(work, "site")
+    os.makedirs(os.path.join(root, "games"))
+    os.symlink(os.path.abspath(args.web), os.path.join(root, "games", "qv"))
+    browser_log = open(os.path.join(keep or work, "chromium.log"), "wb")
+    with cdp.StaticServer(root) as server, cdp.Browser(log=browser_log) as browser:
+        page = browser.page(WIDTH, HEIGHT)
+        game = Game(page, work, keep)
+        folder = server.origin + "/games/qv/"
+        try:
+            # a. The title.
+            page.navigate(f"{folder}?seed={args.seed}")
+            web_title = game.title("web-title")
+            canvas = game.canvas_size()
+            if canvas[:2] != [WIDTH, HEIGHT] or canvas[4:] != [WIDTH, HEIGHT]:
+                raise Failure(f"the canvas is {canvas}, not {WIDTH}x{HEIGHT} over the whole page")
+            compare_titles(web_title, linux_default, "a. title", work, keep, fuzz)
+            passed.append("a. title")
+
+            # b. The menus, a level, the frog.
+            game.press(Game.DOWN)  # NUMBER OF FROGS
+            game.press(Game.LEFT)  # 2 -> 1
+            game.press(Game.DOWN)  # FROGS SETTINGS
+            game.press(Game.SELECT)
+            game.press(Game.DOWN)  # FROG 1 COLOR
+            game.press(Game.RIGHT, 2)  # 0 -> 2
+            game.press(Game.DOWN)  # RETURN TO MENU
+            game.press(Game.SELECT)  # back on FROGS SETTINGS
+            game.press(Game.UP, 2)  # START NEW GAME
+            menus = game.title("web-title-changed")
+            compare_titles(menus, linux_changed, "b. title after the menus", work, keep, fuzz)
+            game.press(Game.SELECT)
+            game.wait_picture(lambda p: not on_title(p), "a level after START NEW GAME")
+            log("b. START NEW GAME started a level")
+            rest = frog_at_rest(game)
+            log(f"b. frog 1 rests at ({rest[0]:.0f}, {rest[1]:.0f})")
+            highest = jump(game, rest)
+            if highest is None or rest[1] - highest < 30:
+                raise Failure(f"holding player 1's jump key did not lift the frog (rest y {rest[1]:.0f}, highest {highest})")
+            log(f"b. holding player 1's jump key lifted frog 1 by {rest[1] - highest:.0f} pixels")
+            passed.append("b. level and frog")
+
+            # c. The settings survive a reload.
+            saved = page.wait_for(
+                f"(() => {{ const fs = typeof FS !== 'undefined' ? FS : null; if (!fs) return 'no FS';"
+                f" try {{ const t = fs.readFile({SETTINGS_FILE!r}, {{encoding: 'utf8'}});"
+                f" return /NumberOfFrogs[^>]*>\\s*1\\s*</.test(t) && t; }} catch (e) {{ return false; }} }})()",
+                timeout=30, what="the settings file with NumberOfFrogs 1",
+            )
+            page.reload()
+            reloaded = game.title("web-title-reloaded")
+            compare_titles(reloaded, linux_changed, "c. title after a reload", work, keep, fuzz)
+            text = game.settings()
+            if text is None:
+                log(f"c. the page keeps its file system to itself ({saved}); the title shows the kept settings")
+            else:
+                got = {key: setting(text, key) for key in changed}
+                if got != {key: str(value) for key, value in changed.items()}:
+                    raise Failure(f"c. after a reload the settings file holds {got}, not {changed}:\n{text}")
+                log(f"c. after a reload the settings file holds {got}")
+            passed.append("c. settings kept")
+
+            # e. EXIT.
+            game.press(Game.UP)  # EXIT
+            game.press(Game.SELECT)
+            page.wait_for("document.body.dataset.state === 'thanks'", timeout=30, what="the page's thanks state")
+            shot = game.grab(os.path.join(work, "thanks.png"))
+            game.keep_shot(shot, "web-thanks")
+            log("e. EXIT left the page in its thanks state")
+            passed.append("e. exit")
+        except (Failure, cdp.Timeout, cdp.ProtocolError) as failure:
+            log(f"FAIL: {failure}")
+            report(page, server, folder)
+            return passed, 1
+
+        # d. The console and the requests, over all of the above.
+        problems = report(page, server, folder)
+        if problems:
+            log("FAIL: d. " + "; ".join(problems))
+            return passed, 1
+        passed.append("d. console and requests")
+    shutil.rmtree(work, ignore_errors=True)
+    return passed, 0
+
+
+def frog_at_rest(game):
+    """Frog 1's place once two pictures 0.5 s apart show it at one height (its pad drifts
+    sideways, slowly)."""
+    end = time.monotonic() + 60
+    before = None
+    path = os.path.join(game.work, "frog.png")
+    while time.monotonic() < end:
+        game.grab(path)
+        now = frog(path)
+        if now and before and abs(now[1] - before[1]) <= 2 and abs(now[0] - before[0]) <= 15:
+            game.keep_shot(path, "web-frog-rest")
+            return now
+        before = now
+        time.sleep(0.5)
+    game.keep_shot(path, "failed-frog")
+    raise Failure("frog 1 (pink) is not to be seen resting on a pad")
+
+
+def jump(game, rest):
+    """Holds player 1's jump key for 0.3 s and looks at the frog for 2 s; its highest place
+    (smallest y), or None when it was never seen."""
+    highest = None
+    game.page.key_down(Game.UP)
+    start = time.monotonic()
+    released = False
+    n = 0
+    while time.monotonic() - start < 2.0:
+        if not released and time.monotonic() - start >= 0.3:
+            game.page.key_up(Game.UP)
+            released = True
+        path = game.grab(os.path.join(game.work, f"jump{n}.png"))
+        n += 1
+        now = frog(path)
+        if now and (highest is None or now[1] < highest):
+            highest = now[1]
+            game.keep_shot(path, "web-frog-jump")
+    if not released:
+        game.page.key_up(Game.UP)
+    return highest
+
+
+def report(page, server, folder):
+    """What the page said and asked for; the problems among it."""
+    problems = []
+    for level, text in page.console:
+        log(f"console {level}: {text}")
+    # A page that names no icon gets /favicon.ico asked for by the browser itself; its 404
+    # is the browser's, not the page's.
+    favicon = server.origin + "/favicon.ico"
+    errors = [e for e in page.errors() if not (favicon in e and "404" in e)]
+    if errors:
+        problems.append("errors on the console: " + " | ".join(errors))
+    outside = []
+    for url in page.requested():
+        if url == favicon or url.startswith(folder):
+            continue
+        if url.startswith("data:") or url.startswith("blob:" + server.origin + "/"):
+            continue
+        outside.append(url)
+    log(f"{len(page.requested())} requests, {len(outside)} outside {folder}")
+    if outside:
+        problems.append("requests outside the page's folder: " + " ".join(outside))
+    return problems
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("web", help="the web folder (index.html, qbgame.js, qbgame.wasm, qbgame.data)")
+    parser.add_argument("build", help="the desktop build folder holding qbgame")
+    parser.add_argument("--seed", type=int, default=3, help="the seed both games run with (default 3)")
+    parser.add_argument("--keep", help="a folder to keep the pictures and the browser's log in")
+    args = parser.parse_args()
+    passed, status = run(args)
+    failed = 5 - len(passed) if status else 0
+    print(f"web: {len(passed)} passed, {failed} failed")
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())
