@@ -5,6 +5,9 @@
 #include <cstdlib>
 
 #include "platform/display.h"
+#ifdef QB_GL_LAYER
+#include "platform/gl_layer.h"
+#endif
 
 namespace {
 bool quitPosted = false;
@@ -74,7 +77,14 @@ bool TGLWindow::Create(const std::string& caption, int clientWidth, int clientHe
         return false;
     }
     SDL_GL_ResetAttributes();
+#ifdef QB_GL_LAYER
+    // The drawing code's fixed-function calls go through our layer over OpenGL ES 2.0 (WebGL 1).
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+#endif
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     // A closest-match pixel format gives the deepest depth buffer the driver has.
     for (int depth : {32, 24}) {
@@ -220,6 +230,9 @@ TPixelFormatResult TGLWindow::CreateContext()
     context_ = ctx;
     if (SDL_GL_MakeCurrent(Win(window_), ctx) != 0)
         return TPixelFormatResult::ActivateFailed;
+#ifdef QB_GL_LAYER
+    qbgl::ContextCreated();
+#endif
     return TPixelFormatResult::Ok;
 }
 
