@@ -91,6 +91,20 @@ const TScanTable& Table()
 
 bool ValidCode(int code) { return code >= 1 && code <= 255; }
 
+// The keys a paste begins with: left and right Ctrl, Shift and GUI.
+constexpr int ModifierCodes[] = {29, 157, 42, 54, 219, 220};
+
+bool AsksPaste(const SDL_Keysym& key)
+{
+    if (key.mod & KMOD_ALT) // AltGr types characters on some layouts
+        return false;
+    // V as the layout names it; where the layout has no Latin letters there, the key's place.
+    const bool v = key.sym == SDLK_v || (key.scancode == SDL_SCANCODE_V && (key.sym < SDLK_a || key.sym > SDLK_z));
+    if (v && (key.mod & (KMOD_CTRL | KMOD_GUI)))
+        return true;
+    return key.sym == SDLK_INSERT && (key.mod & KMOD_SHIFT) && !(key.mod & KMOD_CTRL);
+}
+
 } // namespace
 
 bool KeyboardGivesCode(int code)
@@ -143,7 +157,42 @@ int TKeyboard::WatchEvent(void* keyboard, SDL_Event* event)
     const int code = ScanCodeFromSDL(key.keysym.scancode);
     if (code != 0)
         self.latched_[code / 64].fetch_or(uint64_t(1) << (code % 64));
+    if (AsksPaste(key.keysym))
+        self.pasteLatched_.store(true);
     return 1;
+}
+
+void TKeyboard::ReadModifierTaps()
+{
+    const std::array<uint8_t, 256> raw = state_;
+    const auto down = [](const std::array<uint8_t, 256>& s, int code) { return (s[code] & 0x80) != 0; };
+    for (const int m : ModifierCodes)
+        if (modifierTaps_ && down(raw, m) && !down(rawPrevious_, m)) {
+            tapPending_[m] = true;
+            tapSpoiled_[m] = false;
+        }
+    for (int code = 1; code < 256; ++code) {
+        if (!down(raw, code) || down(rawPrevious_, code))
+            continue;
+        for (const int m : ModifierCodes)
+            if (m != code && tapPending_[m])
+                tapSpoiled_[m] = true;
+    }
+    // A tap begun on a screen that read taps belongs to that screen.
+    if (!modifierTaps_)
+        for (const int m : ModifierCodes)
+            tapSpoiled_[m] = tapSpoiled_[m] || tapPending_[m];
+    for (const int m : ModifierCodes) {
+        if (!tapPending_[m])
+            continue;
+        if (down(raw, m)) {
+            state_[m] = 0;
+        } else {
+            state_[m] = tapSpoiled_[m] ? 0 : 0x80;
+            tapPending_[m] = false;
+        }
+    }
+    rawPrevious_ = raw;
 }
 
 int TKeyboard::Update()
@@ -153,17 +202,22 @@ int TKeyboard::Update()
     std::array<uint64_t, 4> latched{};
     for (size_t i = 0; i < latched.size(); ++i)
         latched[i] = latched_[i].exchange(0);
+    const bool paste = pasteLatched_.exchange(false);
+    paste_ = false;
     if (injected_) {
         state_ = injectedState_;
         state_[0] = 0;
+        ReadModifierTaps();
         return 0;
     }
     state_.fill(0);
-    if (!initialized_)
-        return -1;
-    // Foreground only: a window in the background hears nothing, as every key were up.
-    if (SDL_GetKeyboardFocus() != static_cast<SDL_Window*>(window_))
-        return 0;
+    // Foreground only: a window in the background hears nothing, as every key were up, and
+    // no modifier held waits to be let go.
+    if (!initialized_ || SDL_GetKeyboardFocus() != static_cast<SDL_Window*>(window_)) {
+        rawPrevious_.fill(0);
+        tapPending_.fill(false);
+        return initialized_ ? 0 : -1;
+    }
     for (int code = 1; code < 256; ++code)
         if ((latched[code / 64] >> (code % 64)) & 1)
             state_[code] = 0x80;
@@ -176,6 +230,8 @@ int TKeyboard::Update()
         if (keys[sc] && table.codes[sc] != 0)
             state_[table.codes[sc]] = 0x80;
     }
+    paste_ = paste;
+    ReadModifierTaps();
     return 0;
 }
 

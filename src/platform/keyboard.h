@@ -11,7 +11,10 @@
 //   once; a key held across reads reads as it is;
 // - KeyDown(code): down in the last state read; KeyPressed(code): down now, up before;
 // - foreground only: while the owning window lacks keyboard focus every key reads as up;
-// - code 0 (and any code outside 1..255) never reads as down.
+// - code 0 (and any code outside 1..255) never reads as down;
+// - a latching keyboard also hears a paste asked for (Ctrl+V, Shift+Insert, GUI+V), once;
+// - on a screen that takes pasted text, Ctrl, Shift and the GUI keys (a paste's first half)
+//   can be read as taps: pressed when let go with no other key pressed meanwhile.
 #pragma once
 
 #include <array>
@@ -44,6 +47,17 @@ public:
     int Update();
     bool KeyDown(int code) const;
     bool KeyPressed(int code) const;
+    // A paste was asked for since the read before (Ctrl+V, Shift+Insert or GUI+V; V as the
+    // layout names it): true in the one Update after it, as a latched press. Only a keyboard
+    // that latches presses hears it, and only while its window has the focus.
+    bool PasteAsked() const { return paste_; }
+    // While on, a press of Ctrl, Shift or a GUI key that begins is not read as it happens: the
+    // key reads as up while held and as pressed (down for one read) in the read that finds it
+    // let go, unless another key was pressed or a paste asked for while it was held. Screens
+    // that take pasted text turn it on, so that a Ctrl bound to the tongue does not also choose
+    // a line when it begins a Ctrl+V. Counts from the next Update; a modifier held when it is
+    // turned off stays unread until it is let go, and its release is not a press.
+    void ModifiersAsTaps(bool on) { modifierTaps_ = on; }
     // No mouse device is opened: the motion is always 0.
     int MouseDeltaX() const { return 0; }
     int MouseDeltaY() const { return 0; }
@@ -57,6 +71,8 @@ public:
 private:
     // SDL's event watch: notes the key presses of the owning window.
     static int WatchEvent(void* keyboard, SDL_Event* event);
+    // The state just read (`state_`, from SDL or injected) with the modifiers read as taps.
+    void ReadModifierTaps();
     bool initialized_ = false;
     bool latching_ = false;
     bool injected_ = false;
@@ -64,6 +80,14 @@ private:
     std::array<uint8_t, 256> state_{};
     std::array<uint8_t, 256> previous_{};
     std::array<uint8_t, 256> injectedState_{};
+    bool paste_ = false;
+    std::atomic<bool> pasteLatched_{false};
+    bool modifierTaps_ = false;
+    // The state as the keys were, before the modifiers were read as taps.
+    std::array<uint8_t, 256> rawPrevious_{};
+    // Per modifier key: its press is read at its release; another press spoils it.
+    std::array<bool, 256> tapPending_{};
+    std::array<bool, 256> tapSpoiled_{};
     // Codes pressed since the last Update, a bit each; set from SDL's event watch.
     std::array<std::atomic<uint64_t>, 4> latched_{};
 };

@@ -25,6 +25,14 @@ constexpr int64_t AnswerCodeAfterMs = 3000;
 // The host sends to a joiner let in by answer code this long, this often.
 constexpr int64_t PunchForMs = 10000;
 constexpr int64_t PunchEveryMs = 100;
+// LET IN BY CODE: what it holds, and the symbols (dashes aside) that make a whole code.
+constexpr size_t MaxTyped = 16;
+constexpr size_t CodeLength = 11;
+
+size_t CodeSymbols(const std::string& text)
+{
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char t) { return t != '-'; }));
+}
 
 void Tell(const std::string& text)
 {
@@ -338,18 +346,36 @@ void TInternet::Type(const std::string& typed, bool backspace)
     if (backspace && !s.Typed.empty())
         s.Typed.pop_back();
     for (const char c : typed) {
-        if ((std::isalnum(static_cast<unsigned char>(c)) || c == '-') && s.Typed.size() < 16)
+        if ((std::isalnum(static_cast<unsigned char>(c)) || c == '-') && s.Typed.size() < MaxTyped)
             s.Typed += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        const size_t symbols = static_cast<size_t>(
-            std::count_if(s.Typed.begin(), s.Typed.end(), [](char t) { return t != '-'; }));
-        if (symbols >= 11) {
-            std::string message;
-            if (!LetIn(s.Typed, message))
-                Tell(message + ": " + s.Typed);
-            s.Notice = message;
-            s.Typed.clear();
-        }
+        if (CodeSymbols(s.Typed) >= CodeLength)
+            TakeTyped();
     }
+}
+
+void TInternet::Paste(const std::string& text)
+{
+    TState& s = *state_;
+    std::string kept;
+    for (const char c : text)
+        if ((std::isalnum(static_cast<unsigned char>(c)) || c == '-') && kept.size() < MaxTyped)
+            kept += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (kept.empty())
+        return; // nothing of a code: what was typed stays
+    s.Typed = kept;
+    // All of it at once: a longer text is not a code cut into pieces.
+    if (CodeSymbols(s.Typed) >= CodeLength)
+        TakeTyped();
+}
+
+void TInternet::TakeTyped()
+{
+    TState& s = *state_;
+    std::string message;
+    if (!LetIn(s.Typed, message))
+        Tell(message + ": " + s.Typed);
+    s.Notice = message;
+    s.Typed.clear();
 }
 
 std::vector<std::string> TInternet::TitleLines() const

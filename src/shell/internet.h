@@ -42,6 +42,10 @@ public:
     // Keys typed on a host's title (LET IN BY CODE): letters, digits and dashes, Backspace;
     // a whole code is taken at once, right or not.
     void Type(const std::string& typed, bool backspace);
+    // A text pasted there (PastedText's): it takes the place of what was typed; a whole code
+    // (or anything as long) is taken at once, a shorter text waits to be typed on. A text
+    // without letters or digits changes nothing.
+    void Paste(const std::string& text);
     // The hint for a joiner that was never answered.
     std::string NoAnswerHint() const;
 
@@ -49,6 +53,8 @@ public:
 
 private:
     explicit TInternet(std::unique_ptr<TState> state);
+    // LET IN BY CODE: the code held, right or not; the field is emptied.
+    void TakeTyped();
     std::unique_ptr<TState> state_;
 };
 

@@ -1,7 +1,11 @@
 #include "shell/netentry.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <optional>
 
+#include "net/invite_code.h"
 #include "platform/keyboard.h"
 #include "shell/options.h"
 
@@ -24,6 +28,53 @@ std::string HostLine(const TNetFoundHost& h)
     return line;
 }
 } // namespace
+
+std::string PastedText(std::string_view clipboard, size_t maxLength)
+{
+    const auto ascii = [](char c, const char* others) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        return u < 0x80 && (std::isalnum(u) || std::strchr(others, c) != nullptr);
+    };
+    // A code among other words ("my code: ABCD-EFGH-JKL"): its words are letters, digits, '-'.
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : std::string(clipboard) + ' ') {
+        if (c != '\0' && ascii(c, "-")) {
+            word += c;
+        } else if (!word.empty()) {
+            words.push_back(word);
+            word.clear();
+        }
+    }
+    for (size_t i = 0; i < words.size(); ++i) {
+        std::string joined;
+        for (size_t n = 0; n < 3 && i + n < words.size(); ++n) {
+            joined += words[i + n];
+            if (const std::optional<TCodeAddress> code = DecodeCode(joined))
+                return EncodeCode(*code);
+        }
+    }
+    // Else the first line that holds anything an address is written with.
+    size_t start = 0;
+    while (start < clipboard.size()) {
+        size_t end = clipboard.find_first_of("\r\n", start);
+        if (end == std::string_view::npos)
+            end = clipboard.size();
+        std::string kept;
+        for (const char c : clipboard.substr(start, end - start)) {
+            const char k = c == '\t' ? ' ' : c;
+            if (ascii(k, "-.: ") && k != '\0' && !(k == ' ' && (kept.empty() || kept.back() == ' ')))
+                kept += k;
+        }
+        kept.resize(std::min(kept.size(), maxLength));
+        while (!kept.empty() && kept.back() == ' ')
+            kept.pop_back();
+        if (!kept.empty())
+            return kept;
+        start = end + 1;
+    }
+    return {};
+}
 
 char EntryCharacter(int scanCode)
 {
@@ -67,6 +118,21 @@ TNetEntry::TChoice TNetEntry::Step(const TNetEntryInput& in, const std::vector<T
         item_ = last;
     if (in.Escape)
         return TChoice::Exit;
+    if (in.Paste) {
+        // What was typed gives way to the address or code pasted, which Enter then joins.
+        std::string kept;
+        for (const char c : in.Pasted) {
+            const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (kept.size() < MaxLength && lower != '\0' && std::strchr(Wheel, lower))
+                kept += lower;
+        }
+        if (!kept.empty()) {
+            item_ = 0;
+            typed_ = kept;
+            Message.clear();
+        }
+        return TChoice::None;
+    }
     if (in.Up && --item_ < 0)
         item_ = last;
     if (in.Down && ++item_ > last)

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "net/discovery.h"
@@ -18,6 +19,8 @@ struct TNetEntryInput {
     bool Select = false; // the tongue key or a pad's button
     bool Choose = false; // Enter
     bool Escape = false;
+    bool Paste = false; // a paste asked for: Pasted, unless empty, takes the address's place
+    std::string Pasted;
 };
 
 class TNetEntry {
@@ -47,6 +50,13 @@ private:
     std::string host_;
     uint16_t port_ = 0;
 };
+
+// What a paste gives a field that takes a code or an address: the first whole code in the
+// clipboard's text (a word, or up to three in a row: "ABCD EFGH JKL"), as codes are shown;
+// else its first line that holds any of the characters a code or an address is written with
+// (letters, digits, '-', '.', ':', spaces between them), those alone, at most maxLength of
+// them. Empty when the clipboard holds none of them.
+std::string PastedText(std::string_view clipboard, size_t maxLength);
 
 // The character a key types on the entry screen ('\0' for none): letters, digits, '.', '-',
 // and ':' on the semicolon key (the port's separator without Shift).

@@ -1,6 +1,7 @@
 #include "shell/netgame.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -25,6 +26,7 @@
 #include "net/discovery.h"
 #include "net/enet_transport.h"
 #include "platform/app.h"
+#include "platform/clipboard.h"
 #include "platform/cmdline.h"
 #include "platform/keyboard.h"
 #include "platform/settings_save.h"
@@ -220,7 +222,12 @@ void EntryTick()
         n.Discovery->Poll();
     }
     TNetEntryInput in;
-    for (int code = 1; code < 256; ++code) {
+    // A Ctrl that begins a paste does not also add a character: modifiers act when let go.
+    Inp.ModifiersAsTaps(true);
+    in.Paste = Inp.PasteAsked();
+    if (in.Paste)
+        in.Pasted = PastedText(ClipboardText(), TNetEntry::MaxLength);
+    for (int code = 1; code < 256 && !in.Paste; ++code) {
         if (!Inp.KeyPressed(code))
             continue;
         bool steers = false; // player 1's keys move through the lines
@@ -253,6 +260,10 @@ void EntryTick()
             const std::optional<TCodeAddress> code = DecodeCode(host);
             if (!code || code->Kind != TCodeKind::Invite) {
                 n.EntryScreen.Message = "THAT CODE IS NOT RIGHT";
+                std::string shown = host;
+                for (char& c : shown)
+                    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                Tell(n.EntryScreen.Message + ": " + shown);
                 return;
             }
             host = FormatAddress(code->Address);
@@ -822,6 +833,8 @@ namespace {
 void TNetSession::Tick()
 {
     TNet& n = *net;
+    // Only the screens that take pasted codes read the modifiers as taps (they say so below).
+    Inp.ModifiersAsTaps(false);
     // A joiner from the entry screen whose connection has ended goes back to it.
     if (n.Entry && n.Play && n.Over && !n.Game) {
         n.Play.reset();
@@ -889,7 +902,11 @@ void TNetSession::Tick()
         }
     } else {
         std::string typed;
-        if (n.Internet && n.Play->IsHost() && !n.Options.NoWindow) {
+        const bool letIn = n.Internet && n.Play->IsHost() && !n.Options.NoWindow;
+        const bool pasted = letIn && Inp.PasteAsked();
+        if (pasted) {
+            n.Internet->Paste(PastedText(ClipboardText(), 16));
+        } else if (letIn) {
             // LET IN BY CODE: an answer code typed on the host's title; the menu does not
             // move under the letters typed.
             for (int code = 1; code < 256; ++code)
@@ -901,8 +918,11 @@ void TNetSession::Tick()
         // The title, or a local game once the connection is over.
         if (Gra && Gra->Running)
             StepGame(LiveActionBits(), EscapePressed());
-        else if (Winieta && typed.empty())
+        else if (Winieta && typed.empty() && !pasted)
             Winieta->Step();
+        // While the title takes pasted codes, a Ctrl (a tongue key) that begins a Ctrl+V does
+        // not also choose the line: Ctrl, Shift and GUI choose when let go alone.
+        Inp.ModifiersAsTaps(letIn && !(Gra && Gra->Running));
         // Without a window there is nobody to choose START NEW GAME: the host starts at once.
         if (n.Options.NoWindow && n.Play->IsHost() && n.Play->Ready() && !n.StartedOnce && !n.Game)
             StartAsHost();
@@ -915,6 +935,7 @@ void StopNetwork()
 {
     if (!net)
         return;
+    Inp.ModifiersAsTaps(false);
     if (net->Game)
         DropGame();
     if (net->Play)

@@ -132,6 +132,67 @@ TEST_F(KeyboardTest, CodeZeroAndCodesOutOfRangeAreNeverDown)
     }
 }
 
+// On a screen that takes pasted codes, Ctrl (a tongue key), Shift and GUI are read when let go
+// alone: a Ctrl that begins a Ctrl+V chooses nothing.
+TEST_F(KeyboardTest, ModifiersReadAsTapsWhileAPasteCanBegin)
+{
+    constexpr int Ctrl = 29, RightCtrl = 157, Shift = 42, V = 47, Insert = 210, Up = 200;
+    struct TCase {
+        const char* Name;
+        bool Taps;                             // ModifiersAsTaps while the reads are made
+        std::vector<std::vector<int>> Reads;   // the keys down at each read
+        int Watched;
+        const char* Pressed;                   // KeyPressed(Watched) at each read
+        const char* Down;                      // KeyDown(Watched) at each read
+    };
+    const TCase cases[] = {
+        {"a tap of Ctrl reads when let go", true, {{}, {Ctrl}, {Ctrl}, {}, {}}, Ctrl, "...P.", "...D."},
+        {"the right Ctrl as well", true, {{}, {RightCtrl}, {}, {}}, RightCtrl, "..P.", "..D."},
+        {"Ctrl+V: V pressed while Ctrl is held", true, {{}, {Ctrl}, {Ctrl, V}, {Ctrl}, {}, {}}, Ctrl, "......",
+         "......"},
+        {"Ctrl+V within one read", true, {{}, {Ctrl, V}, {}, {}}, Ctrl, "....", "...."},
+        {"V let go before Ctrl's release is read", true, {{}, {Ctrl}, {V}, {}}, Ctrl, "....", "...."},
+        {"Shift+Insert", true, {{}, {Shift}, {Shift, Insert}, {}}, Shift, "....", "...."},
+        {"V itself is read as it is pressed", true, {{}, {Ctrl}, {Ctrl, V}, {}}, V, "..P.", "..D."},
+        {"a key held before Ctrl does not spoil its tap", true, {{Up}, {Up, Ctrl}, {Up}}, Ctrl, "..P", "..D"},
+        {"other keys are read at once", true, {{}, {Up}, {Up}, {}}, Up, ".P..", ".DD."},
+        {"without taps Ctrl reads as it is", false, {{}, {Ctrl}, {Ctrl, V}, {}}, Ctrl, ".P..", ".DD."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TKeyboard keyboard;
+        keyboard.UseInjectedState(true);
+        keyboard.ModifiersAsTaps(c.Taps);
+        std::string pressed, down;
+        for (const std::vector<int>& keys : c.Reads) {
+            keyboard.ReleaseAllInjected();
+            for (int code : keys)
+                keyboard.SetInjectedKey(code, true);
+            keyboard.Update();
+            pressed += keyboard.KeyPressed(c.Watched) ? 'P' : '.';
+            down += keyboard.KeyDown(c.Watched) ? 'D' : '.';
+        }
+        EXPECT_EQ(pressed, c.Pressed);
+        EXPECT_EQ(down, c.Down);
+    }
+
+    // Turned on while Ctrl is held: read as before, the release brings no second press. Turned
+    // off while a tap waits: Ctrl stays unread until let go, and reads at once after.
+    Read({Ctrl});
+    kb.ModifiersAsTaps(true);
+    Read({Ctrl});
+    Read({});
+    EXPECT_FALSE(kb.KeyPressed(Ctrl));
+    Read({Ctrl});
+    kb.ModifiersAsTaps(false);
+    Read({Ctrl});
+    EXPECT_FALSE(kb.KeyDown(Ctrl));
+    Read({});
+    EXPECT_FALSE(kb.KeyDown(Ctrl));
+    Read({Ctrl});
+    EXPECT_TRUE(kb.KeyPressed(Ctrl));
+}
+
 TEST(Keyboard, WithoutInitializeUpdateFailsAndNoKeyIsDown)
 {
     TKeyboard kb;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clipboard.h"
 #include "platform/gamepads.h"
 #include "platform/keyboard.h"
 #include "platform/virtual_pad.h"
@@ -174,6 +175,79 @@ TEST_F(KeyLatchTest, PressesThatDoNotCount)
                   return Reads(keyboard, EnterCode);
               }),
               Never);
+}
+
+TEST_F(KeyLatchTest, PasteIsAskedByCtrlVShiftInsertOrGuiV)
+{
+    const struct {
+        const char* what;
+        SDL_Scancode scancode;
+        SDL_Keycode sym;
+        Uint16 mod;
+        bool paste;
+    } chords[] = {
+        {"Ctrl+V", SDL_SCANCODE_V, SDLK_v, KMOD_LCTRL, true},
+        {"right Ctrl+V", SDL_SCANCODE_V, SDLK_v, KMOD_RCTRL, true},
+        {"Shift+Insert", SDL_SCANCODE_INSERT, SDLK_INSERT, KMOD_LSHIFT, true},
+        {"GUI+V", SDL_SCANCODE_V, SDLK_v, KMOD_LGUI, true},
+        {"Ctrl and the key where V is on a layout without Latin letters", SDL_SCANCODE_V, 0x43c, KMOD_LCTRL, true},
+        {"Ctrl+V by its letter, where another key sits at V's place", SDL_SCANCODE_PERIOD, SDLK_v, KMOD_LCTRL, true},
+        {"V alone", SDL_SCANCODE_V, SDLK_v, KMOD_NONE, false},
+        {"Ctrl and the key at V's place that the layout calls K", SDL_SCANCODE_V, SDLK_k, KMOD_LCTRL, false},
+        {"Ctrl+C", SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL, false},
+        {"AltGr+V (Ctrl and Alt)", SDL_SCANCODE_V, SDLK_v, KMOD_LCTRL | KMOD_RALT, false},
+        {"Insert alone", SDL_SCANCODE_INSERT, SDLK_INSERT, KMOD_NONE, false},
+        {"Ctrl+Shift+Insert", SDL_SCANCODE_INSERT, SDLK_INSERT, KMOD_LCTRL | KMOD_LSHIFT, false},
+    };
+    TKeyboard keyboard;
+    ASSERT_EQ(keyboard.Initialize(window, TKeyReading::LatchPresses), 0);
+    for (const auto& c : chords) {
+        EXPECT_EQ(Focused([&] {
+                      keyboard.Update();
+                      SDL_Event e{};
+                      e.type = SDL_KEYDOWN;
+                      e.key.windowID = Id();
+                      e.key.state = SDL_PRESSED;
+                      e.key.keysym.scancode = c.scancode;
+                      e.key.keysym.sym = c.sym;
+                      e.key.keysym.mod = c.mod;
+                      EXPECT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+                      e.type = SDL_KEYUP;
+                      e.key.state = SDL_RELEASED;
+                      EXPECT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+                      Drain();
+                      std::string reads;
+                      for (int i = 0; i < 3; ++i) {
+                          keyboard.Update();
+                          reads += keyboard.PasteAsked() ? 'V' : '.';
+                      }
+                      return reads;
+                  }),
+                  c.paste ? "V.." : "...")
+            << c.what;
+    }
+}
+
+TEST_F(KeyLatchTest, TheClipboardsTextIsReadWhateverItHolds)
+{
+    const std::string longText(10000, 'x');
+    const struct {
+        const char* what;
+        std::string set;
+        std::string read;
+    } texts[] = {
+        {"a code", "ABCD-EFGH-JKL", "ABCD-EFGH-JKL"},
+        {"lines and letters beyond ASCII", "\xC5\xBC\xC3\xB3\xC5\x82w\r\nab\tc\n", "\xC5\xBC\xC3\xB3\xC5\x82w\r\nab\tc\n"},
+        {"more than is read", longText, longText.substr(0, 4096)},
+        {"nothing", "", ""},
+    };
+    for (const auto& t : texts) {
+        ASSERT_EQ(SDL_SetClipboardText(t.set.c_str()), 0) << SDL_GetError();
+        EXPECT_EQ(ClipboardText(), t.read) << t.what;
+    }
+    EXPECT_EQ(ClipboardText(3), "") << "after an empty text";
+    ASSERT_EQ(SDL_SetClipboardText("12345"), 0);
+    EXPECT_EQ(ClipboardText(3), "123");
 }
 
 TEST_F(KeyLatchTest, AKeyboardGoneStopsWatching)
