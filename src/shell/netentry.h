@@ -1,6 +1,6 @@
 // The entry screen of `qbgame --join` without an address: the address typed (on the keyboard,
-// or a character at a time with the arrows or a pad), or one of the hosts found waiting on the
-// local network chosen from a list.
+// or a character at a time with the arrows or a pad) or pasted, or one of the hosts found
+// waiting on the local network chosen from a list.
 //
 // Lines: the address, JOIN THIS ADDRESS, the hosts found, EXIT.
 #pragma once

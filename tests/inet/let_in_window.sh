@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # A host with a window, behind a router that maps nothing, lets a joiner in by the answer code
-# typed on its title (LET IN BY CODE): a mistyped code is refused, the right one lets the
+# given on its title (LET IN BY CODE): a mistyped code typed is refused, the right one pasted
+# with Ctrl+V (while EXIT is the line chosen: Ctrl, a tongue key, must not choose it) lets the
 # joiner (behind another home router, without window) in. Then a joiner with a window types a
-# host's invite code on its entry screen and joins. Needs Xvfb and xdotool.
+# mistyped invite code on its entry screen, which is refused, pastes the right one over it with
+# Shift+Insert and joins. Needs Xvfb, xdotool and xclip.
 # Usage: let_in_window.sh <build folder>
 set -uo pipefail
 BUILD_DIR="$(cd "${1:?usage: let_in_window.sh <build folder>}" && pwd)"
 GAME="$BUILD_DIR/qbgame"
 source "$(dirname "$0")/inet.inc"
 inet_skip_unless_able
-for tool in Xvfb xdotool; do
+for tool in Xvfb xdotool xclip; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; rm -rf "$QB_INET_DIR"; exit 77; }
 done
 trap inet_teardown EXIT
@@ -64,7 +66,7 @@ wait_for 15 join.err "answer code:" || fail "the joiner showed no answer code"
 wait_keys_taken || fail "the host's title never took the keys"
 answer=$(sed -n 's/.*answer code: //p' join.err)
 
-# type <code>: the code's keys, one by one, into the host's window.
+# type <code>: the code's keys, one by one, into the focused window.
 type_code() {
   local i ch
   for ((i = 0; i < ${#1}; i++)); do
@@ -73,14 +75,34 @@ type_code() {
     xdotool key --delay 120 "${ch,,}"
   done
 }
-wrong="${answer:0:2}$([[ ${answer:2:1} == Z ]] && echo Y || echo Z)${answer:3}"
+# mistyped <code>: the code with one symbol changed.
+mistyped() { echo "${1:0:2}$([[ ${1:2:1} == Z ]] && echo Y || echo Z)${1:3}"; }
+# clipboard <text>: xclip holds the text on the clipboard (until another text replaces it).
+clipboard() {
+  printf '%s' "$1" | xclip -quiet -selection clipboard >/dev/null 2>&1 &
+  QB_INET_PIDS+=($!)
+  for _ in $(seq 50); do
+    [[ "$(xclip -o -selection clipboard 2>/dev/null)" == "$(printf '%s' "$1")" ]] && return 0
+    sleep 0.1
+  done
+  fail "xclip did not take the clipboard"
+}
+
+# Up from START NEW GAME chooses EXIT, where a Ctrl read as the tongue would end the host.
+xdotool key --delay 120 Up
+wrong=$(mistyped "$answer")
 type_code "$wrong"
 wait_for 5 host.err "THAT CODE IS NOT RIGHT: $wrong" || fail "the host took a mistyped answer code"
-type_code "$answer"
-wait_for 5 host.err "letting in" || fail "the host did not take the answer code"
+# As the joiner's terminal shows it, with the line after.
+clipboard "qbgame: answer code: $answer
+qbgame: GIVE THIS CODE TO THE HOST
+"
+xdotool key --delay 120 ctrl+v
+wait_for 5 host.err "letting in" || fail "the host did not take the pasted answer code"
 wait_for 20 join.err "waiting for the host to start" || fail "the joiner was not let in"
 wait_for 5 host.err "player 2 has joined" || fail "the host did not see the joiner"
-echo "let_in_window: a mistyped code refused, the answer code typed on the title let the joiner in"
+kill -0 "$host_pid" 2>/dev/null || fail "the host ended: Ctrl chose EXIT"
+echo "let_in_window: a mistyped code typed was refused, the answer code pasted on the title let the joiner in"
 
 # The entry screen: a host straight on the internet (no router), a joiner with a window.
 kill "$host_pid" 2>/dev/null
@@ -92,7 +114,14 @@ grep -q "internet address: $QB_INET_PUB:24750 (not mapped)" host2.err || fail "t
 invite=$(sed -n 's/.*invite code: //p' host2.err)
 inet_start h2 /dev/null bash -c 'exec "$@" > entry.out 2> entry.err' - "$GAME" --join --no-sound
 wait_keys_taken || fail "the joiner's entry screen never took the keys"
-type_code "$invite"
+wrong=$(mistyped "$invite")
+type_code "$wrong"
 xdotool key --delay 120 Return
-wait_for 20 entry.err "network game 1 started" || fail "the invite code typed on the entry screen did not join"
-echo "let_in_window: the invite code typed on the entry screen joined the host"
+wait_for 5 entry.err "THAT CODE IS NOT RIGHT: $wrong" || fail "the entry screen took a mistyped invite code"
+# Lower case, spaced, on the second line: the code is found and takes the mistyped one's place.
+spaced="${invite//-/ }"
+clipboard "
+${spaced,,}"
+xdotool key --delay 120 shift+Insert Return
+wait_for 20 entry.err "network game 1 started" || fail "the invite code pasted on the entry screen did not join"
+echo "let_in_window: a mistyped invite code typed was refused, the right one pasted on the entry screen joined"
