@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,12 @@ std::vector<unsigned char> Render(bool batched)
 
 void Write(const std::vector<unsigned char>& px, const std::string& name)
 {
+    // Two blank pictures would match as well as two drawn ones.
+    std::set<unsigned> colours;
+    for (size_t i = 0; i < px.size(); i += 4)
+        colours.insert(px[i] << 16 | px[i + 1] << 8 | px[i + 2]);
+    if (colours.size() <= 50)
+        Fail(name + ": hardly anything drawn");
     const std::string path = outFolder + "/" + name + ".ppm";
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) {
