@@ -296,14 +296,40 @@ def setting(text, key):
     return match.group(1) if match else None
 
 
-def compare_titles(web, linux, name, work, keep, fuzz):
+class Checks:
+    """The five scenarios' outcomes. A picture that differs is noted and the run goes on (the
+    later scenarios do not need it); a state that does not come ends the run."""
+
+    NAMES = {"a": "title", "b": "menus, level and frog", "c": "settings kept over a reload",
+             "d": "console and requests", "e": "EXIT"}
+
+    def __init__(self):
+        self.reached = []
+        self.failures = {}
+
+    def start(self, scenario):
+        self.reached.append(scenario)
+
+    def fail(self, scenario, text):
+        log(f"FAIL: {scenario}. {text}")
+        self.failures.setdefault(scenario, []).append(text)
+
+    def summary(self):
+        passed = [s for s in self.NAMES if s in self.reached and s not in self.failures]
+        for scenario, name in self.NAMES.items():
+            outcome = "passed" if scenario in passed else "FAILED" if scenario in self.reached else "not reached"
+            log(f"{scenario}. {name}: {outcome}")
+        return len(passed), len(self.NAMES) - len(passed)
+
+
+def compare_titles(checks, scenario, web, linux, name, work, keep, fuzz):
     diff_png = os.path.join(work, name + "-diff.png")
     count = differing(web, linux, diff_png, fuzz)
-    log(f"{name}: {count} pixels differ from the desktop's title outside its moving parts (fuzz {fuzz}%)")
+    log(f"{scenario}. {name}: {count} pixels differ from the desktop's title outside its moving parts (fuzz {fuzz}%)")
     if keep:
         shutil.copy(diff_png, os.path.join(keep, name + "-diff.png"))
     if count != 0:
-        raise Failure(f"{name}: the page's title differs from the desktop's in {count} pixels (see {diff_png})")
+        checks.fail(scenario, f"{name}: the page's title differs from the desktop's in {count} pixels")
 
 
 def run(args):
@@ -313,13 +339,14 @@ def run(args):
         os.makedirs(keep, exist_ok=True)
     fuzz = os.environ.get("QB_WEB_FUZZ", "0")
     changed = {"NumberOfFrogs": 1, "Frog1_color": 2}
-    passed = []
+    checks = Checks()
     display = Display()
     try:
         linux_default = linux_title(args.build, args.seed, None, display, work, "linux-title")
         linux_changed = linux_title(args.build, args.seed, changed, display, work, "linux-title-changed")
-        for shot in (linux_default, linux_changed):
-            shutil.copy(shot, os.path.join(keep, os.path.basename(shot))) if keep else None
+        if keep:
+            for shot in (linux_default, linux_changed):
+                shutil.copy(shot, os.path.join(keep, os.path.basename(shot)))
     finally:
         display.close()
 
@@ -327,22 +354,24 @@ def run(args):
     root = os.path.join(work, "site")
     os.makedirs(os.path.join(root, "games"))
     os.symlink(os.path.abspath(args.web), os.path.join(root, "games", "qv"))
-    browser_log = open(os.path.join(keep or work, "chromium.log"), "wb")
-    with cdp.StaticServer(root) as server, cdp.Browser(log=browser_log) as browser:
+    with open(os.path.join(keep or work, "chromium.log"), "wb") as browser_log, \
+            cdp.StaticServer(root) as server, cdp.Browser(log=browser_log) as browser:
         page = browser.page(WIDTH, HEIGHT)
         game = Game(page, work, keep)
         folder = server.origin + "/games/qv/"
+        scenario = "a"
         try:
-            # a. The title.
+            checks.start("a")
             page.navigate(f"{folder}?seed={args.seed}")
             web_title = game.title("web-title")
             canvas = game.canvas_size()
             if canvas[:2] != [WIDTH, HEIGHT] or canvas[4:] != [WIDTH, HEIGHT]:
-                raise Failure(f"the canvas is {canvas}, not {WIDTH}x{HEIGHT} over the whole page")
-            compare_titles(web_title, linux_default, "a. title", work, keep, fuzz)
-            passed.append("a. title")
+                checks.fail("a", f"the canvas is {canvas[0]}x{canvas[1]} drawn over {canvas[4]}x{canvas[5]}, "
+                            f"not {WIDTH}x{HEIGHT} over the whole page")
+            compare_titles(checks, "a", web_title, linux_default, "title", work, keep, fuzz)
 
-            # b. The menus, a level, the frog.
+            scenario = "b"
+            checks.start("b")
             game.press(Game.DOWN)  # NUMBER OF FROGS
             game.press(Game.LEFT)  # 2 -> 1
             game.press(Game.DOWN)  # FROGS SETTINGS
@@ -353,7 +382,7 @@ def run(args):
             game.press(Game.SELECT)  # back on FROGS SETTINGS
             game.press(Game.UP, 2)  # START NEW GAME
             menus = game.title("web-title-changed")
-            compare_titles(menus, linux_changed, "b. title after the menus", work, keep, fuzz)
+            compare_titles(checks, "b", menus, linux_changed, "title after the menus", work, keep, fuzz)
             game.press(Game.SELECT)
             game.wait_picture(lambda p: not on_title(p), "a level after START NEW GAME")
             log("b. START NEW GAME started a level")
@@ -361,51 +390,52 @@ def run(args):
             log(f"b. frog 1 rests at ({rest[0]:.0f}, {rest[1]:.0f})")
             highest = jump(game, rest)
             if highest is None or rest[1] - highest < 30:
-                raise Failure(f"holding player 1's jump key did not lift the frog (rest y {rest[1]:.0f}, highest {highest})")
-            log(f"b. holding player 1's jump key lifted frog 1 by {rest[1] - highest:.0f} pixels")
-            passed.append("b. level and frog")
+                checks.fail("b", f"holding player 1's jump key did not lift frog 1 (resting at y {rest[1]:.0f}, "
+                            f"highest seen {highest})")
+            else:
+                log(f"b. holding player 1's jump key lifted frog 1 by {rest[1] - highest:.0f} pixels")
 
-            # c. The settings survive a reload.
-            saved = page.wait_for(
-                f"(() => {{ const fs = typeof FS !== 'undefined' ? FS : null; if (!fs) return 'no FS';"
-                f" try {{ const t = fs.readFile({SETTINGS_FILE!r}, {{encoding: 'utf8'}});"
-                f" return /NumberOfFrogs[^>]*>\\s*1\\s*</.test(t) && t; }} catch (e) {{ return false; }} }})()",
+            scenario = "c"
+            checks.start("c")
+            page.wait_for(
+                "(() => { if (typeof FS === 'undefined') return 'no FS';"
+                f" try {{ return /NumberOfFrogs[^>]*>\\s*1\\s*</.test(FS.readFile({SETTINGS_FILE!r}, {{encoding: 'utf8'}})); }}"
+                " catch (e) { return false; } })()",
                 timeout=30, what="the settings file with NumberOfFrogs 1",
             )
             page.reload()
             reloaded = game.title("web-title-reloaded")
-            compare_titles(reloaded, linux_changed, "c. title after a reload", work, keep, fuzz)
+            compare_titles(checks, "c", reloaded, linux_changed, "title after a reload", work, keep, fuzz)
             text = game.settings()
             if text is None:
-                log(f"c. the page keeps its file system to itself ({saved}); the title shows the kept settings")
+                log("c. the page keeps its file system to itself: only the title shows the kept settings")
             else:
                 got = {key: setting(text, key) for key in changed}
                 if got != {key: str(value) for key, value in changed.items()}:
-                    raise Failure(f"c. after a reload the settings file holds {got}, not {changed}:\n{text}")
-                log(f"c. after a reload the settings file holds {got}")
-            passed.append("c. settings kept")
+                    checks.fail("c", f"after a reload the settings file holds {got}, not {changed}:\n{text}")
+                else:
+                    log(f"c. after a reload the settings file holds {got}")
 
-            # e. EXIT.
+            scenario = "e"
+            checks.start("e")
             game.press(Game.UP)  # EXIT
             game.press(Game.SELECT)
             page.wait_for("document.body.dataset.state === 'thanks'", timeout=30, what="the page's thanks state")
-            shot = game.grab(os.path.join(work, "thanks.png"))
-            game.keep_shot(shot, "web-thanks")
+            game.keep_shot(game.grab(os.path.join(work, "thanks.png")), "web-thanks")
             log("e. EXIT left the page in its thanks state")
-            passed.append("e. exit")
         except (Failure, cdp.Timeout, cdp.ProtocolError) as failure:
-            log(f"FAIL: {failure}")
-            report(page, server, folder)
-            return passed, 1
+            checks.fail(scenario, str(failure))
+            if not keep:
+                log(f"the pictures so far are in {work}")
+                work = None
 
         # d. The console and the requests, over all of the above.
-        problems = report(page, server, folder)
-        if problems:
-            log("FAIL: d. " + "; ".join(problems))
-            return passed, 1
-        passed.append("d. console and requests")
-    shutil.rmtree(work, ignore_errors=True)
-    return passed, 0
+        checks.start("d")
+        for problem in report(page, server, folder):
+            checks.fail("d", problem)
+    if work:
+        shutil.rmtree(work, ignore_errors=True)
+    return checks.summary()
 
 
 def frog_at_rest(game):
@@ -454,10 +484,14 @@ def report(page, server, folder):
     problems = []
     for level, text in page.console:
         log(f"console {level}: {text}")
+    for text in page.exceptions:
+        log(f"uncaught: {text}")
     # A page that names no icon gets /favicon.ico asked for by the browser itself; its 404
     # is the browser's, not the page's.
     favicon = server.origin + "/favicon.ico"
     errors = [e for e in page.errors() if not (favicon in e and "404" in e)]
+    # WebGL reports the GL errors of a draw call as warnings: a wrong call all the same.
+    errors += [f"console {level}: {text}" for level, text in page.console if "GL_INVALID" in text]
     if errors:
         problems.append("errors on the console: " + " | ".join(errors))
     outside = []
@@ -480,10 +514,9 @@ def main():
     parser.add_argument("--seed", type=int, default=3, help="the seed both games run with (default 3)")
     parser.add_argument("--keep", help="a folder to keep the pictures and the browser's log in")
     args = parser.parse_args()
-    passed, status = run(args)
-    failed = 5 - len(passed) if status else 0
-    print(f"web: {len(passed)} passed, {failed} failed")
-    return status
+    passed, failed = run(args)
+    print(f"web: {passed} passed, {failed} failed")
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":
