@@ -6,7 +6,8 @@
 #   bash tests/web/run.sh <web folder> <linux build dir> [scenarios.py options: --seed N, --keep DIR]
 #
 # Exit status 77 with "SKIP: ..." when Chromium is not there. QB_CHROMIUM names another browser
-# program; QB_WEB_FUZZ lets colours differ by that percentage (default 0).
+# program; QB_WEB_LEVELS, how many levels of 255 a channel may differ from the desktop's
+# picture by (default 8: the GL implementations round differently).
 set -euo pipefail
 usage="usage: run.sh <web folder> <linux build dir> [--seed N] [--keep DIR]"
 WEB="${1:?$usage}"

@@ -17,8 +17,12 @@ The web folder (index.html, qbgame.js, qbgame.wasm, qbgame.data) is served from 
      folder on the server's origin;
   e. EXIT on the title leaves the page in its "thanks" state.
 
-Pictures are compared with ImageMagick (compare -metric AE). QB_WEB_FUZZ (a percentage, default
-0) lets two GL implementations round a colour differently; the count is always printed.
+The page's pictures are compared with the desktop's pixel by pixel, outside the title's moving
+parts. The two draw through different GL implementations (SwiftShader in Chromium, Mesa's
+llvmpipe under Xvfb), which round texture filtering and blending differently: the same title
+differs in about 66,000 pixels by one level of 255 and in some 1,200 at edges by 2 to 6 levels.
+So a channel may differ by QB_WEB_LEVELS levels (default 8); the pixels that differ at all and
+the largest difference are always printed. A wrong digit in a menu line differs by far more.
 """
 
 import argparse
@@ -96,15 +100,28 @@ def masked(png, out):
     return out
 
 
-def differing(a, b, diff_png, fuzz="0"):
-    """Pixels that differ between a and b outside the moving parts."""
+def raw_rgb(png):
+    return subprocess.run(["convert", png, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+
+
+def differing(a, b, diff_png=None, levels=0):
+    """(pixels that differ at all, pixels with a channel that differs by more than levels, the
+    largest difference of a channel) between a and b outside the moving parts; diff_png shows
+    where they differ."""
     ma, mb = masked(a, a + ".masked.png"), masked(b, b + ".masked.png")
-    result = subprocess.run(
-        ["compare", "-metric", "AE", "-fuzz", f"{fuzz}%", ma, mb, diff_png], capture_output=True, text=True
-    )
-    if result.returncode not in (0, 1):
-        raise Failure(f"compare {a} {b}: {result.stderr.strip()}")
-    return int(float(result.stderr.split()[0]))
+    if diff_png:
+        subprocess.run(["compare", "-metric", "AE", ma, mb, diff_png], capture_output=True)
+    pa, pb = raw_rgb(ma), raw_rgb(mb)
+    if len(pa) != len(pb):
+        raise Failure(f"{a} and {b} are not of one size")
+    differ = over = largest = 0
+    for i in range(0, len(pa), 3):
+        d = max(abs(pa[i] - pb[i]), abs(pa[i + 1] - pb[i + 1]), abs(pa[i + 2] - pb[i + 2]))
+        if d:
+            differ += 1
+            over += d > levels
+            largest = max(largest, d)
+    return differ, over, largest
 
 
 def frog(png):
@@ -178,7 +195,7 @@ def steady(grab, out, what, timeout=60):
     have_previous = False
     while time.monotonic() < end:
         if grab(out) and lit(out) and on_title(out):
-            if have_previous and differing(previous, out, out + ".steady-diff.png") == 0:
+            if have_previous and differing(previous, out)[0] == 0:
                 return out
             shutil.copy(out, previous)
             have_previous = True
@@ -322,14 +339,16 @@ class Checks:
         return len(passed), len(self.NAMES) - len(passed)
 
 
-def compare_titles(checks, scenario, web, linux, name, work, keep, fuzz):
+def compare_titles(checks, scenario, web, linux, name, work, keep, levels):
     diff_png = os.path.join(work, name + "-diff.png")
-    count = differing(web, linux, diff_png, fuzz)
-    log(f"{scenario}. {name}: {count} pixels differ from the desktop's title outside its moving parts (fuzz {fuzz}%)")
+    differ, over, largest = differing(web, linux, diff_png, levels)
+    log(f"{scenario}. {name}: outside the moving parts {differ} pixels differ from the desktop's title, "
+        f"by {largest} levels at most; {over} by more than {levels}")
     if keep:
-        shutil.copy(diff_png, os.path.join(keep, name + "-diff.png"))
-    if count != 0:
-        checks.fail(scenario, f"{name}: the page's title differs from the desktop's in {count} pixels")
+        shutil.copy(diff_png, os.path.join(keep, name.replace(" ", "-") + "-diff.png"))
+    if over:
+        checks.fail(scenario, f"{name}: the page's title differs from the desktop's in {over} pixels "
+                    f"by more than {levels} levels")
 
 
 def run(args):
@@ -337,7 +356,7 @@ def run(args):
     keep = args.keep
     if keep:
         os.makedirs(keep, exist_ok=True)
-    fuzz = os.environ.get("QB_WEB_FUZZ", "0")
+    levels = int(os.environ.get("QB_WEB_LEVELS", "8"))
     changed = {"NumberOfFrogs": 1, "Frog1_color": 2}
     checks = Checks()
     display = Display()
@@ -368,7 +387,7 @@ def run(args):
             if canvas[:2] != [WIDTH, HEIGHT] or canvas[4:] != [WIDTH, HEIGHT]:
                 checks.fail("a", f"the canvas is {canvas[0]}x{canvas[1]} drawn over {canvas[4]}x{canvas[5]}, "
                             f"not {WIDTH}x{HEIGHT} over the whole page")
-            compare_titles(checks, "a", web_title, linux_default, "title", work, keep, fuzz)
+            compare_titles(checks, "a", web_title, linux_default, "title", work, keep, levels)
 
             scenario = "b"
             checks.start("b")
@@ -382,7 +401,7 @@ def run(args):
             game.press(Game.SELECT)  # back on FROGS SETTINGS
             game.press(Game.UP, 2)  # START NEW GAME
             menus = game.title("web-title-changed")
-            compare_titles(checks, "b", menus, linux_changed, "title after the menus", work, keep, fuzz)
+            compare_titles(checks, "b", menus, linux_changed, "title after the menus", work, keep, levels)
             game.press(Game.SELECT)
             game.wait_picture(lambda p: not on_title(p), "a level after START NEW GAME")
             log("b. START NEW GAME started a level")
@@ -405,7 +424,7 @@ def run(args):
             )
             page.reload()
             reloaded = game.title("web-title-reloaded")
-            compare_titles(checks, "c", reloaded, linux_changed, "title after a reload", work, keep, fuzz)
+            compare_titles(checks, "c", reloaded, linux_changed, "title after a reload", work, keep, levels)
             text = game.settings()
             if text is None:
                 log("c. the page keeps its file system to itself: only the title shows the kept settings")
