@@ -15,7 +15,8 @@ The web folder (index.html, qbgame.js, qbgame.wasm, qbgame.data) is served from 
      page's file system (kept in IndexedDB) holds both changes;
   d. no console error and no uncaught exception all along, and no request leaves the page's
      folder on the server's origin;
-  e. EXIT on the title leaves the page in its "thanks" state.
+  e. EXIT on the title leaves the page in its "thanks" state, showing its thanks note and
+     nothing else (no canvas, no other note).
 
 The page's pictures are compared with the desktop's pixel by pixel, outside the title's moving
 parts. The two draw through different GL implementations (SwiftShader in Chromium, Mesa's
@@ -441,7 +442,18 @@ def run(args):
             game.press(Game.SELECT)
             page.wait_for("document.body.dataset.state === 'thanks'", timeout=30, what="the page's thanks state")
             game.keep_shot(game.grab(os.path.join(work, "thanks.png")), "web-thanks")
-            log("e. EXIT left the page in its thanks state")
+            # The page then shows its thanks note and nothing else: no game, no other note.
+            shown = page.evaluate(
+                "(() => { const c = document.getElementById('canvas'), t = document.getElementById('thanks');"
+                " return {text: document.body.innerText.trim(), thanks: t ? t.innerText.trim() : '',"
+                " canvas: !!c && c.getClientRects().length > 0}; })()"
+            )
+            if not re.match(r"(?i)thanks for playing", shown["thanks"]) or shown["text"] != shown["thanks"]:
+                checks.fail("e", f"the page in its thanks state shows {shown['text']!r}, not only its thanks note")
+            elif shown["canvas"]:
+                checks.fail("e", "the page in its thanks state still shows the game's canvas")
+            else:
+                log(f"e. EXIT left the page in its thanks state, showing only {shown['text']!r}")
         except (Failure, cdp.Timeout, cdp.ProtocolError) as failure:
             checks.fail(scenario, str(failure))
             if not keep:
