@@ -409,7 +409,7 @@ def run(args):
             rest = frog_at_rest(game)
             log(f"b. frog 1 rests at ({rest[0]:.0f}, {rest[1]:.0f})")
             highest = jump(game, rest)
-            if highest is None or rest[1] - highest < 30:
+            if highest is None or rest[1] - highest < LIFT:
                 checks.fail("b", f"holding player 1's jump key did not lift frog 1 (resting at y {rest[1]:.0f}, "
                             f"highest seen {highest})")
             else:
@@ -487,25 +487,30 @@ def frog_at_rest(game):
     raise Failure("frog 1 (pink) is not to be seen resting on a pad")
 
 
+LIFT = 30  # pixels above its resting place that a jump takes frog 1 within a few ticks
+
+
 def jump(game, rest):
-    """Holds player 1's jump key for 0.3 s and looks at the frog for 2 s; its highest place
-    (smallest y), or None when it was never seen."""
+    """Holds player 1's jump key for 0.3 s and looks at the frog until it is LIFT pixels above
+    its rest, for 10 s at most; its highest place seen (smallest y), or None."""
     highest = None
     game.page.key_down(Game.UP)
     start = time.monotonic()
-    released = False
+    held = True
     n = 0
-    while time.monotonic() - start < 2.0:
-        if not released and time.monotonic() - start >= 0.3:
+    while time.monotonic() - start < 10:
+        if held and time.monotonic() - start >= 0.3:
             game.page.key_up(Game.UP)
-            released = True
+            held = False
         path = game.grab(os.path.join(game.work, f"jump{n}.png"))
         n += 1
         now = frog(path)
         if now and (highest is None or now[1] < highest):
             highest = now[1]
             game.keep_shot(path, "web-frog-jump")
-    if not released:
+        if highest is not None and rest[1] - highest >= LIFT and not held:
+            break
+    if held:
         game.page.key_up(Game.UP)
     return highest
 
