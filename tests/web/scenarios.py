@@ -360,15 +360,21 @@ def run(args):
     levels = int(os.environ.get("QB_WEB_LEVELS", "8"))
     changed = {"NumberOfFrogs": 1, "Frog1_color": 2}
     checks = Checks()
-    display = Display()
+    display = None
     try:
+        display = Display()
         linux_default = linux_title(args.build, args.seed, None, display, work, "linux-title")
         linux_changed = linux_title(args.build, args.seed, changed, display, work, "linux-title-changed")
         if keep:
             for shot in (linux_default, linux_changed):
                 shutil.copy(shot, os.path.join(keep, os.path.basename(shot)))
+    except Failure as failure:
+        checks.start("a")
+        checks.fail("a", f"the desktop's title to compare with: {failure}")
+        return checks.summary()
     finally:
-        display.close()
+        if display:
+            display.close()
 
     # The folder served from a sub-path: it must work from any path.
     root = os.path.join(work, "site")
