@@ -113,7 +113,11 @@ class Browser:
         self._closed = False
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
-        self.send("Target.setDiscoverTargets", {"discover": True})
+        try:
+            self.send("Target.setDiscoverTargets", {"discover": True})
+        except ProtocolError:
+            self.close()
+            raise
 
     # --- The pipe --------------------------------------------------------------------------
     def _read(self):

@@ -371,6 +371,7 @@ def run(args):
     except Failure as failure:
         checks.start("a")
         checks.fail("a", f"the desktop's title to compare with: {failure}")
+        log(f"the pictures are left in {work}")
         return checks.summary()
     finally:
         if display:
@@ -462,15 +463,14 @@ def run(args):
                 log(f"e. EXIT left the page in its thanks state, showing only {shown['text']!r}")
         except (Failure, cdp.Timeout, cdp.ProtocolError) as failure:
             checks.fail(scenario, str(failure))
-            if not keep:
-                log(f"the pictures so far are in {work}")
-                work = None
 
         # d. The console and the requests, over all of the above.
         checks.start("d")
         for problem in report(page, server, folder):
             checks.fail("d", problem)
-    if work:
+    if checks.failures and not keep:
+        log(f"the pictures are left in {work}")
+    else:
         shutil.rmtree(work, ignore_errors=True)
     return checks.summary()
 
