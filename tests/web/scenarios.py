@@ -20,7 +20,7 @@ The web folder (index.html, qbgame.js, qbgame.wasm, qbgame.data) is served from 
 
 The page's pictures are compared with the desktop's pixel by pixel, outside the title's moving
 parts. The two draw through different GL implementations (SwiftShader in Chromium, Mesa's
-llvmpipe under Xvfb), which round texture filtering and blending differently: the same title
+software driver, swrast_dri, under Xvfb), which round texture filtering and blending differently: the same title
 differs in about 66,000 pixels by one level of 255 and in some 1,200 at edges by 2 to 6 levels.
 So a channel may differ by QB_WEB_LEVELS levels (default 8); the pixels that differ at all and
 the largest difference are always printed. A wrong digit in a menu line differs by far more.
@@ -45,8 +45,8 @@ WIDTH, HEIGHT = 800, 600
 # The parts of the 800 x 600 title that move, as x0, y0, x1, y1 (inclusive): the logo, which
 # sways by a unit sideways and six up and down; the selected menu line with its marker, whose
 # colour pulses; the credits, which fade in and out in turn. Measured as every pixel that
-# changed over 80 pictures of 320 s of game time (QB_TICK_SPEED=64) at seeds 1 to 5, with a
-# margin of two pixels; nothing else on the title moves.
+# changed over 80 pictures of 320 s of game time (QB_TICK_SPEED=64, every credit shown) at seed
+# 5, with a margin of two pixels; at seeds 1 to 4 nothing outside these changed in 30 more.
 MOVING = [(229, 83, 600, 200), (36, 272, 311, 295), (136, 508, 663, 559)]
 
 # Frog 1 is given colour 2 (1.0, 0.1, 0.7): a pink that nothing else of a level shows. Its
