@@ -20,8 +20,9 @@ The web folder (index.html, qbgame.js, qbgame.wasm, qbgame.data) is served from 
 
 The page's pictures are compared with the desktop's pixel by pixel, outside the title's moving
 parts. The two draw through different GL implementations (SwiftShader in Chromium, Mesa's
-software driver, swrast_dri, under Xvfb), which round texture filtering and blending differently: the same title
-differs in about 66,000 pixels by one level of 255 and in some 1,200 at edges by 2 to 6 levels.
+software driver swrast_dri under Xvfb), which round texture filtering and blending apart: the
+same title differs in about 66,000 pixels by one level of 255 and in some 1,200 at edges by 2
+to 6 levels.
 So a channel may differ by QB_WEB_LEVELS levels (default 8); the pixels that differ at all and
 the largest difference are always printed. A wrong digit in a menu line differs by far more.
 """
