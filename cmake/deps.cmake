@@ -3,6 +3,11 @@ if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/windows-deps.cmake)
   return()
 endif()
+if(EMSCRIPTEN)
+  # The browser build takes the libraries scripts/web built from Debian's sources.
+  include(${CMAKE_CURRENT_LIST_DIR}/web-deps.cmake)
+  return()
+endif()
 # Every library comes from Debian's packages (scripts/debian-packages.txt).
 find_package(PkgConfig REQUIRED)
 set(OpenGL_GL_PREFERENCE LEGACY)

@@ -3,16 +3,18 @@
 # source packages with Debian's Emscripten. Sourced by scripts/web after common.sh, not run.
 #
 # qb_web_deps sets QB_WEB_PREFIX to a folder holding include/, lib/ (static wasm libraries) and
-# licenses/. The folder is named by a key of Emscripten's version, every source package's version
-# and QB_WEB_RECIPE, so a change of any of them builds the libraries anew. The sources come
-# through the same private apt configuration as the Windows libraries' (and share their
+# licenses/. Each library is built into a folder of its own, named by a key of Emscripten's
+# version, its source package's version and QB_WEB_RECIPE, so a change of any of them builds
+# that library anew (SDL2 alone takes about 20 minutes); QB_WEB_PREFIX joins them. The sources
+# come through the same private apt configuration as the Windows libraries' (and share their
 # downloads).
 source "$QB_ROOT/scripts/windows-deps.sh"
 
 # Raise whenever the way a library is built below changes.
 QB_WEB_RECIPE=1
 QB_WEB_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/quonbrel-vesk/web-deps"
-QB_WEB_SOURCES=(libogg libvorbis libsdl2)
+# ENet, miniupnpc and libnatpmp only link the network code; the browser shows no network play.
+QB_WEB_SOURCES=(libogg libvorbis libsdl2 enet miniupnpc libnatpmp)
 
 # Emscripten's tools run on Node; Debian's emcc finds its JavaScript modules there even when
 # the machine's node is not Debian's. Debian's HTML minifier crashes, so pages stay unminified.
@@ -71,6 +73,33 @@ qb_web_build_libsdl2() {
   cmake --install "$QB_WEB_WORK/libsdl2" >/dev/null
 }
 
+qb_web_build_enet() {
+  local src="$1"
+  QB_WEB_EXTRA_FLAGS="-I$src/include -DHAS_SOCKLEN_T=1 -w" qb_web_static_lib enet "$src" \
+    callbacks.c compress.c host.c list.c packet.c peer.c protocol.c unix.c
+  mkdir -p "$QB_WEB_STAGE/include/enet"
+  cp "$src"/include/enet/*.h "$QB_WEB_STAGE/include/enet/"
+}
+
+qb_web_build_miniupnpc() {
+  local src="$1"
+  emcmake cmake -S "$src" -B "$QB_WEB_WORK/miniupnpc" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$QB_WEB_STAGE" -DCMAKE_C_FLAGS="$QB_WEB_CFLAGS -w" \
+    -DUPNPC_BUILD_STATIC=ON -DUPNPC_BUILD_SHARED=OFF -DUPNPC_BUILD_TESTS=OFF -DUPNPC_BUILD_SAMPLE=OFF >/dev/null
+  cmake --build "$QB_WEB_WORK/miniupnpc" -j "$QB_JOBS" >/dev/null
+  cmake --install "$QB_WEB_WORK/miniupnpc" >/dev/null
+}
+
+qb_web_build_libnatpmp() {
+  local src="$1" file
+  QB_WEB_EXTRA_FLAGS="-I$src -DENABLE_STRNATPMPERR -w" qb_web_static_lib natpmp "$src" natpmp.c getgateway.c
+  mkdir -p "$QB_WEB_STAGE/include"
+  for file in natpmp.h natpmp_declspec.h declspec.h; do
+    [[ -f "$src/$file" ]] && cp "$src/$file" "$QB_WEB_STAGE/include/"
+  done
+  return 0
+}
+
 qb_web_licenses() {
   local name="$1" tree="$2" file
   mkdir -p "$QB_WEB_STAGE/licenses"
@@ -105,31 +134,49 @@ qb_web_deps() {
   done
   flock -u "$QB_WIN_LOCK"
   exec {QB_WIN_LOCK}>&-
-  key=$( { echo "recipe=$QB_WEB_RECIPE"; emcc --version | head -n 1; printf '%s\n' "${versions[@]}"; } | sha256sum | cut -c1-16)
-  QB_WEB_PREFIX="$QB_WEB_CACHE/$key"
-  if [[ -f "$QB_WEB_PREFIX/.complete" ]]; then
-    echo "Browser libraries: $QB_WEB_PREFIX (built before)"
-  else
-    local started=$SECONDS
-    echo "Building the browser's libraries once for this machine into $QB_WEB_PREFIX (SDL2 takes about 20 minutes on 2 cores)"
-    QB_WEB_STAGE="$QB_WEB_PREFIX.partial"
-    QB_WEB_WORK="$QB_WEB_CACHE/work-$key"
+  local emcc_id started=$SECONDS libs=() dir
+  emcc_id=$(emcc --version | head -n 1)
+  for entry in "${versions[@]}"; do
+    name="${entry%%=*}"
+    key=$( { echo "recipe=$QB_WEB_RECIPE"; echo "$emcc_id"; echo "$entry"; } | sha256sum | cut -c1-16)
+    dir="$QB_WEB_CACHE/$name-$key"
+    libs+=("$dir")
+    [[ -f "$dir/.complete" ]] && continue
+    # Built under a temporary name and renamed when whole: an interrupted build is never taken
+    # for a finished one.
+    QB_WEB_STAGE="$dir.partial"
+    QB_WEB_WORK="$QB_WEB_CACHE/work-$name-$key"
     rm -rf "$QB_WEB_STAGE" "$QB_WEB_WORK"
     mkdir -p "$QB_WEB_STAGE" "$QB_WEB_WORK"
-    for entry in "${versions[@]}"; do
-      name="${entry%%=*}"
-      local tree
-      tree="$(qb_win_source_dir "$name" "${entry#*=}")/tree"
-      QB_WEB_CFLAGS="-O2 -g0 -ffile-prefix-map=$tree=$name -ffile-prefix-map=$QB_WEB_WORK=build"
-      echo "  building $entry"
-      CCACHE_BASEDIR='' "qb_web_build_$name" "$tree"
-      qb_web_licenses "$name" "$tree"
-    done
-    printf '%s\n' "${versions[@]}" > "$QB_WEB_STAGE/versions.txt"
+    local tree
+    tree="$(qb_win_source_dir "$name" "${entry#*=}")/tree"
+    # The libraries of the libraries built before this one (libvorbis needs libogg's headers).
+    local include_flags="" built
+    for built in "${libs[@]}"; do include_flags+=" -I$built/include"; done
+    QB_WEB_CFLAGS="-O2 -g0 -ffile-prefix-map=$tree=$name -ffile-prefix-map=$QB_WEB_WORK=build$include_flags"
+    echo "  building $entry for the browser${name/#libsdl2/ (about 20 minutes on 2 cores)}"
+    CCACHE_BASEDIR='' "qb_web_build_$name" "$tree"
+    qb_web_licenses "$name" "$tree"
+    echo "$entry" > "$QB_WEB_STAGE/version.txt"
     touch "$QB_WEB_STAGE/.complete"
-    mv "$QB_WEB_STAGE" "$QB_WEB_PREFIX"
+    mv "$QB_WEB_STAGE" "$dir"
     rm -rf "$QB_WEB_WORK"
-    echo "Browser libraries built in $((SECONDS - started)) s"
+  done
+  # One prefix of them all, made of hard links.
+  key=$(printf '%s\n' "${libs[@]}" | sha256sum | cut -c1-16)
+  QB_WEB_PREFIX="$QB_WEB_CACHE/all-$key"
+  if [[ ! -f "$QB_WEB_PREFIX/.complete" ]]; then
+    rm -rf "$QB_WEB_PREFIX" "$QB_WEB_PREFIX.partial"
+    mkdir -p "$QB_WEB_PREFIX.partial"
+    for dir in "${libs[@]}"; do
+      cp -rl "$dir"/. "$QB_WEB_PREFIX.partial"/
+      rm -f "$QB_WEB_PREFIX.partial/version.txt"
+    done
+    printf '%s\n' "${versions[@]}" > "$QB_WEB_PREFIX.partial/versions.txt"
+    mv "$QB_WEB_PREFIX.partial" "$QB_WEB_PREFIX"
+    echo "Browser libraries: $QB_WEB_PREFIX (built in $((SECONDS - started)) s)"
+  else
+    echo "Browser libraries: $QB_WEB_PREFIX (built before)"
   fi
   flock -u "$QB_WEB_LOCK"
   exec {QB_WEB_LOCK}>&-

@@ -151,6 +151,10 @@ long ProcessNumber() { return static_cast<long>(getpid()); }
 
 std::string ProgramFile()
 {
+#ifdef __EMSCRIPTEN__
+    // In a page the program has no file: data/ is preloaded beside where it would be.
+    return "/qbgame/qbgame";
+#endif
     std::string path(256, '\0');
     for (;;) {
         const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());

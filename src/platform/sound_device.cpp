@@ -2,7 +2,20 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#if __has_include(<AL/alext.h>)
 #include <AL/alext.h>
+#else
+// An OpenAL without OpenAL Soft's extensions (the browser's, on Web Audio): the names the code
+// below asks for. alcGetProcAddress finds no loopback device there, and no extension is assumed.
+#define ALC_FORMAT_CHANNELS_SOFT 0x1990
+#define ALC_FORMAT_TYPE_SOFT 0x1991
+#define ALC_FLOAT_SOFT 0x1406
+#define ALC_STEREO_SOFT 0x1501
+#define ALC_HRTF_SOFT 0x1992
+#define ALC_OUTPUT_LIMITER_SOFT 0x199A
+typedef ALCdevice*(ALC_APIENTRY* LPALCLOOPBACKOPENDEVICESOFT)(const ALCchar*);
+typedef void(ALC_APIENTRY* LPALCRENDERSAMPLESSOFT)(ALCdevice*, ALCvoid*, ALCsizei);
+#endif
 
 #include <vector>
 
@@ -77,8 +90,10 @@ bool SoundOpenDevice(std::string& error)
         s.loopback = false;
         // A pond full of frogs over rain and ambience can sum past full scale: OpenAL Soft's
         // limiter then turns the peaks down instead of clipping them. (Tests mix without it,
-        // so their levels stay exactly linear.)
-        attributes = {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
+        // so their levels stay exactly linear.) An OpenAL without the limiter is asked for
+        // nothing it does not know.
+        if (s.device && alcIsExtensionPresent(s.device, "ALC_SOFT_output_limiter"))
+            attributes = {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
     }
     if (!s.device) {
         // OpenAL's own error for a failed open says nothing true (often "Out of Memory"): the

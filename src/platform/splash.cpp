@@ -62,6 +62,10 @@ TSplashWindow::~TSplashWindow() { Close(); }
 
 bool TSplashWindow::Open(const std::string& title, const std::string& info, int maxValue)
 {
+#ifdef __EMSCRIPTEN__
+    // A page has one canvas, the game's: the page itself says it is loading.
+    return false;
+#endif
     if (!InitVideo())
         return false;
     title_ = title;

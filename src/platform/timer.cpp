@@ -4,6 +4,10 @@
 #include <cmath>
 #include <thread>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 long long PassesPerSecond(double seconds)
 {
     // A pass too short to measure counts as a very high rate: it owes (almost) nothing.
@@ -77,6 +81,12 @@ double TPowerTimer::WaitSeconds(double refreshHz) const
 
 void SleepSeconds(double seconds)
 {
+#ifdef __EMSCRIPTEN__
+    // A page shows nothing and hears no key until the program hands the browser its turn: the
+    // sleep always yields, also for no time at all.
+    emscripten_sleep(seconds > 0 ? static_cast<unsigned>(seconds * 1000.0) : 0);
+#else
     if (seconds > 0)
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+#endif
 }

@@ -27,6 +27,7 @@
 #include "shell/replay.h"
 #include "shell/session.h"
 #include "platform/app.h"
+#include "platform/browser.h"
 #include "platform/console.h"
 #include "platform/display.h"
 #include "platform/gamepads.h"
@@ -244,7 +245,28 @@ void TForm1::StartUp()
     Window.Raise();
 }
 
-void TForm1::tmrProcess() { ProcessTick(); }
+namespace {
+// A page can be reloaded or closed without the program ending: there the settings are saved
+// half a second after they change (a replay leaves them as they were).
+void KeepSettingsSaved()
+{
+    static std::string saved;
+    if (!Config || !GameOptions.Replay.empty() || TickCount % 30 != 0)
+        return;
+    std::string now = Config->SaveToText();
+    if (saved.empty())
+        saved = Config->SaveToText();
+    if (now != saved && SaveSettingsOrSay(*Config, "qbgame", TSaveReport::ErrorOnly))
+        saved = std::move(now);
+}
+} // namespace
+
+void TForm1::tmrProcess()
+{
+    ProcessTick();
+    if (SettingsSavedAsTheyChange())
+        KeepSettingsSaved();
+}
 
 void TForm1::tmrRender()
 {

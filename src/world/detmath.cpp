@@ -1,7 +1,7 @@
 #include "world/detmath.h"
 
-#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 // The polynomials and the three-part pi/2 are those of fdlibm, evaluated in the same order,
@@ -25,8 +25,22 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 double Abs(double x) { return x < 0 ? -x : x; }
 
+// A double's bits and back (std::bit_cast, which not every standard library here has yet).
+uint64_t BitsOf(double x)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+double DoubleOf(uint64_t bits)
+{
+    double x;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
 // The biased exponent of x (0 for zero and subnormals).
-int Exponent(double x) { return static_cast<int>((std::bit_cast<uint64_t>(x) >> 52) & 0x7ff); }
+int Exponent(double x) { return static_cast<int>((BitsOf(x) >> 52) & 0x7ff); }
 
 // sin(x + y) for |x| <= pi/4, y a tail below half an ulp of x.
 double KernelSin(double x, double y)
@@ -240,15 +254,15 @@ double Log(double x)
     if (x == Infinity)
         return x;
     int k = 0;
-    uint64_t bits = std::bit_cast<uint64_t>(x);
+    uint64_t bits = BitsOf(x);
     if (bits < (uint64_t{1} << 52)) { // subnormal: scaled up by 2^54, exactly
         x *= 18014398509481984.0;
-        bits = std::bit_cast<uint64_t>(x);
+        bits = BitsOf(x);
         k = -54;
     }
     // x = 2^k m with m in [1, 2), then m moved into (sqrt(2)/2, sqrt(2)].
     k += static_cast<int>(bits >> 52) - 1023;
-    double m = std::bit_cast<double>((bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1023} << 52));
+    double m = DoubleOf((bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1023} << 52));
     if (m > Sqrt2) {
         m *= 0.5;
         ++k;

@@ -1,0 +1,62 @@
+// Runs before the game's module starts, in the page (scripts/web puts it into qbgame.js).
+// The page's address may carry a seed for the game (?seed=N, and ?tickspeed=N, as the
+// environment variables QB_SEED and QB_TICK_SPEED set them on the desktop); the settings folder
+// lives in the browser's IndexedDB; sound waits for the player's first key or click.
+(function () {
+  "use strict";
+  if (typeof window === "undefined")
+    return;
+  Module.preRun = Module.preRun || [];
+  Module.preRun.push(function () {
+    var query = new URLSearchParams(window.location.search);
+    if (/^[0-9]+$/.test(query.get("seed") || ""))
+      ENV.QB_SEED = query.get("seed");
+    if (/^[0-9]+$/.test(query.get("tickspeed") || ""))
+      ENV.QB_TICK_SPEED = query.get("tickspeed");
+    // The settings folder ($HOME/.config) is read back from IndexedDB before the game starts.
+    var folder = "/home/web_user/.config";
+    try {
+      FS.mkdirTree(folder);
+    } catch (e) {
+      // already there
+    }
+    FS.mount(IDBFS, {}, folder);
+    addRunDependency("settings");
+    FS.syncfs(true, function (err) {
+      if (err)
+        console.warn("qbgame: the saved settings could not be read: " + err);
+      removeRunDependency("settings");
+    });
+  });
+
+  // Browsers start sound only after the player has pressed a key or clicked: every audio
+  // context the game makes is resumed then, and the hint shows until one plays.
+  var Original = window.AudioContext || window.webkitAudioContext;
+  var contexts = [];
+  function soundState() {
+    var playing = contexts.some(function (c) { return c.state === "running"; });
+    document.body.classList.toggle("silent", contexts.length > 0 && !playing);
+  }
+  if (Original) {
+    var Tracked = function (options) {
+      var context = new Original(options);
+      contexts.push(context);
+      context.addEventListener("statechange", soundState);
+      soundState();
+      return context;
+    };
+    Tracked.prototype = Original.prototype;
+    window.AudioContext = Tracked;
+    if (window.webkitAudioContext)
+      window.webkitAudioContext = Tracked;
+  }
+  function wake() {
+    contexts.forEach(function (c) {
+      if (c.state !== "running" && c.state !== "closed")
+        c.resume().then(soundState, soundState);
+    });
+  }
+  ["keydown", "mousedown", "touchstart"].forEach(function (name) {
+    window.addEventListener(name, wake, true);
+  });
+})();
