@@ -62,15 +62,25 @@ qb_web_build_libvorbis() {
 }
 
 qb_web_build_libsdl2() {
-  local src="$1"
-  # SDL's own Emscripten back ends: the canvas, keyboard, the browser's gamepads, Web Audio
-  # (the game's sound goes through OpenAL on Web Audio; SDL's audio stays for completeness).
-  emcmake cmake -S "$src" -B "$QB_WEB_WORK/libsdl2" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$QB_WEB_STAGE" -DCMAKE_C_FLAGS="$QB_WEB_CFLAGS" \
-    -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_TESTS=OFF -DSDL_THREADS=OFF \
-    -DSDL2_DISABLE_SDL2MAIN=ON -DSDL2_DISABLE_UNINSTALL=ON >/dev/null
-  cmake --build "$QB_WEB_WORK/libsdl2" -j "$QB_JOBS" >/dev/null
-  cmake --install "$QB_WEB_WORK/libsdl2" >/dev/null
+  local src="$1" files=() dir
+  # SDL's own Emscripten back ends (the canvas, keyboard and mouse, the browser's gamepads, Web
+  # Audio), compiled straight from the source with SDL's ready-made configuration for
+  # Emscripten: its CMake build spends over half an hour on checks under emcc.
+  for dir in . atomic audio audio/disk audio/dummy audio/emscripten cpuinfo dynapi events file \
+             filesystem/emscripten haptic haptic/dummy hidapi joystick joystick/emscripten \
+             joystick/virtual loadso/dlopen locale locale/emscripten misc misc/emscripten power \
+             power/emscripten render render/opengles2 render/software sensor sensor/dummy stdlib \
+             thread thread/generic timer timer/unix video video/emscripten video/yuv2rgb; do
+    files+=($(cd "$src/src" && ls "$dir"/*.c))
+  done
+  local objdir="$QB_WEB_WORK/libsdl2"
+  mkdir -p "$objdir"
+  printf '%s\n' "${files[@]}" | xargs -P "$QB_JOBS" -I{} sh -c \
+    'emcc $0 -w -I"$1/include" -I"$1/src" -c "$1/src/{}" -o "$2/$(echo {} | tr / _).o"' \
+    "$QB_WEB_CFLAGS" "$src" "$objdir"
+  mkdir -p "$QB_WEB_STAGE/lib" "$QB_WEB_STAGE/include/SDL2"
+  emar rcs "$QB_WEB_STAGE/lib/libSDL2.a" "$objdir"/*.o
+  cp "$src"/include/*.h "$QB_WEB_STAGE/include/SDL2/"
 }
 
 qb_web_build_enet() {
@@ -154,7 +164,7 @@ qb_web_deps() {
     local include_flags="" built
     for built in "${libs[@]}"; do include_flags+=" -I$built/include"; done
     QB_WEB_CFLAGS="-O2 -g0 -ffile-prefix-map=$tree=$name -ffile-prefix-map=$QB_WEB_WORK=build$include_flags"
-    echo "  building $entry for the browser${name/#libsdl2/ (about 20 minutes on 2 cores)}"
+    echo "  building $entry for the browser"
     CCACHE_BASEDIR='' "qb_web_build_$name" "$tree"
     qb_web_licenses "$name" "$tree"
     echo "$entry" > "$QB_WEB_STAGE/version.txt"
