@@ -179,10 +179,15 @@ qb_web_deps() {
     rm -rf "$QB_WEB_PREFIX" "$QB_WEB_PREFIX.partial"
     mkdir -p "$QB_WEB_PREFIX.partial"
     for dir in "${libs[@]}"; do
-      cp -rl "$dir"/. "$QB_WEB_PREFIX.partial"/
-      rm -f "$QB_WEB_PREFIX.partial/version.txt"
+      local sub
+      for sub in include lib licenses; do
+        [[ -d "$dir/$sub" ]] || continue
+        mkdir -p "$QB_WEB_PREFIX.partial/$sub"
+        cp -rlf "$dir/$sub"/. "$QB_WEB_PREFIX.partial/$sub"/
+      done
     done
     printf '%s\n' "${versions[@]}" > "$QB_WEB_PREFIX.partial/versions.txt"
+    touch "$QB_WEB_PREFIX.partial/.complete"
     mv "$QB_WEB_PREFIX.partial" "$QB_WEB_PREFIX"
     echo "Browser libraries: $QB_WEB_PREFIX (built in $((SECONDS - started)) s)"
   else
