@@ -66,17 +66,18 @@ qb_web_build_libsdl2() {
   # SDL's own Emscripten back ends (the canvas, keyboard and mouse, the browser's gamepads, Web
   # Audio), compiled straight from the source with SDL's ready-made configuration for
   # Emscripten: its CMake build spends over half an hour on checks under emcc.
-  for dir in . atomic audio audio/disk audio/dummy audio/emscripten cpuinfo dynapi events file \
+  for dir in atomic audio audio/disk audio/dummy audio/emscripten cpuinfo dynapi events file \
              filesystem/emscripten haptic haptic/dummy hidapi joystick joystick/emscripten \
              joystick/virtual loadso/dlopen locale locale/emscripten misc misc/emscripten power \
              power/emscripten render render/opengles2 render/software sensor sensor/dummy stdlib \
              thread thread/generic timer timer/unix video video/emscripten video/yuv2rgb; do
     files+=($(cd "$src/src" && ls "$dir"/*.c))
   done
+  files+=($(cd "$src/src" && ls *.c))
   local objdir="$QB_WEB_WORK/libsdl2"
   mkdir -p "$objdir"
   printf '%s\n' "${files[@]}" | xargs -P "$QB_JOBS" -I{} sh -c \
-    'emcc $0 -w -I"$1/include" -I"$1/src" -c "$1/src/{}" -o "$2/$(echo {} | tr / _).o"' \
+    'emcc $0 -w -I"$1/include" -I"$1/src" -c "$1/src/{}" -o "$2/$(echo {} | sed "s#^[.]/##;s#/#_#g").o"' \
     "$QB_WEB_CFLAGS" "$src" "$objdir"
   mkdir -p "$QB_WEB_STAGE/lib" "$QB_WEB_STAGE/include/SDL2"
   emar rcs "$QB_WEB_STAGE/lib/libSDL2.a" "$objdir"/*.o
