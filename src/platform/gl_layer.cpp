@@ -906,7 +906,23 @@ void glTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, G
 void glCopyTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y, GLsizei width,
                          GLsizei height)
 {
-    ::glCopyTexSubImage2D(target, level, xoffset, yoffset, x, y, width, height);
+    // ES 2.0 copies only into a format whose channels the framebuffer has: a page's canvas
+    // has no alpha, so into an RGBA texture the pixels go through memory instead (reading
+    // RGBA gives them full alpha, as the desktop's copy does).
+    const auto found = state.TextureFormats.find(state.BoundTexture);
+    GLint alphaBits = 0;
+    ::glGetIntegerv(GL_ALPHA_BITS, &alphaBits);
+    if (found == state.TextureFormats.end() || found->second != GL_RGBA || alphaBits > 0) {
+        ::glCopyTexSubImage2D(target, level, xoffset, yoffset, x, y, width, height);
+        return;
+    }
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    ::glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    ::glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    ::glPixelStorei(GL_PACK_ALIGNMENT, state.PackAlignment);
+    ::glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    ::glTexSubImage2D(target, level, xoffset, yoffset, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    ::glPixelStorei(GL_UNPACK_ALIGNMENT, state.UnpackAlignment);
 }
 
 void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, GLvoid* pixels)
