@@ -11,12 +11,14 @@ endif()
 file(WRITE ${CMAKE_BINARY_DIR}/web/version.txt ${PROJECT_VERSION})
 
 # The loop yields to the browser in its sleep (Asyncify): a page that never returned to the
-# browser would hang. The program's exit is the page's end: the page then shows its farewell.
-set(QB_WEB_COMMON_LINK
-  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sEXIT_RUNTIME=1
-  -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536 -lopenal)
+# browser would hang. (Leaving calls through pointers out of Asyncify makes a smaller program,
+# but the keys then no longer reach the menus.) The program's exit is the page's end: the page
+# then shows its farewell. Node runs no loop (it verifies recordings), so its build needs none
+# of it.
+set(QB_WEB_COMMON_LINK -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sEXIT_RUNTIME=1 -lopenal)
 set_target_properties(qbgame PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/web SUFFIX ".js")
 target_link_options(qbgame PRIVATE ${QB_WEB_COMMON_LINK}
+  -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
   -sENVIRONMENT=web -sMIN_WEBGL_VERSION=1 -sMAX_WEBGL_VERSION=1 -sFULL_ES2=1
   "-sEXPORTED_RUNTIME_METHODS=['FS','ENV']" -lidbfs.js --pre-js ${PROJECT_SOURCE_DIR}/dist/web/pre.js
   --preload-file ${QB_WEB_DATA_DIR}@/qbgame/data)
