@@ -48,21 +48,12 @@ qb_build() {
 
 # Starts a private X server (Xvfb) for the tests and exports DISPLAY; stops it on exit.
 qb_start_xvfb() {
-  local n
-  for n in $(seq 91 140); do
-    [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-    QB_XVFB_PID=$!
-    for _ in $(seq 50); do
-      [[ -e /tmp/.X11-unix/X$n ]] && break
-      sleep 0.1
-    done
-    if kill -0 "$QB_XVFB_PID" 2>/dev/null; then
-      export DISPLAY=":$n"
-      trap 'kill $QB_XVFB_PID 2>/dev/null || true' EXIT
-      return 0
-    fi
-  done
+  source "$QB_ROOT/tests/xvfb.inc"
+  if xvfb_start; then
+    QB_XVFB_PID=$XVFB_PID
+    trap 'kill $QB_XVFB_PID 2>/dev/null || true' EXIT
+    return 0
+  fi
   echo "Could not start Xvfb" >&2
   return 1
 }

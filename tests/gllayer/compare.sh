@@ -30,14 +30,9 @@ cleanup() {
 }
 trap cleanup EXIT
 if [[ -z "${DISPLAY:-}" ]]; then
-    exec 3<> "$WORK/displayfd"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-    XVFB=$!
-    for _ in $(seq 50); do
-        [[ -s "$WORK/displayfd" ]] && break
-        sleep 0.1
-    done
-    export DISPLAY=":$(head -n1 "$WORK/displayfd")"
+    source "$(dirname "$0")/../xvfb.inc"
+    xvfb_start || { echo "Xvfb did not start"; exit 1; }
+    XVFB=$XVFB_PID
 fi
 export ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
 # Drawn by Mesa's software renderers, the same on every machine.

@@ -10,6 +10,7 @@ set -uo pipefail
 BUILD_DIR="$(cd "${1:?usage: let_in_window.sh <build folder>}" && pwd)"
 GAME="$BUILD_DIR/qbgame"
 source "$(dirname "$0")/inet.inc"
+source "$(dirname "$0")/../xvfb.inc"
 inet_skip_unless_able
 for tool in Xvfb xdotool xclip; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; rm -rf "$QB_INET_DIR"; exit 77; }
@@ -44,12 +45,10 @@ wait_keys_taken() {
   return 1
 }
 
-# An X server of our own (its socket in /tmp/.X11-unix reaches into the namespaces).
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>displayfd >/dev/null 2>&1 &
-QB_INET_PIDS+=($!)
-for _ in $(seq 50); do [[ -s displayfd ]] && break; sleep 0.1; done
-[[ -s displayfd ]] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 displayfd)"
+# An X server of our own: the games in the namespaces reach it through its socket file in
+# /tmp/.X11-unix, which its lock keeps every other server from taking.
+xvfb_start || fail "Xvfb did not start"
+QB_INET_PIDS+=("$XVFB_PID")
 
 inet_backbone
 inet_router 2 cone none

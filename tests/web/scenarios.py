@@ -29,6 +29,7 @@ the largest difference are always printed. A wrong digit in a menu line differs 
 
 import argparse
 import os
+import random
 import re
 import shutil
 import signal
@@ -158,20 +159,33 @@ class Display:
         self.name = os.environ.get("DISPLAY")
         if self.name:
             return
-        read, write = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-        )
-        os.close(write)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read, 16)
-            if not chunk:
-                raise Failure("Xvfb did not start")
-            number += chunk
-        os.close(read)
-        self.name = ":" + number.decode().strip()
+        # A number given, so that Xvfb takes its lock (as tests/xvfb.inc does, which says why).
+        first = random.randrange(600)
+        for i in range(600):
+            n = 300 + (first + i) % 600
+            lock, socket = f"/tmp/.X{n}-lock", f"/tmp/.X11-unix/X{n}"
+            if os.path.exists(lock) or os.path.exists(socket):
+                continue
+            self.process = subprocess.Popen(
+                ["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            )
+            for _ in range(200):
+                if self.process.poll() is not None:
+                    break
+                try:
+                    with open(lock) as f:
+                        ours = f.read().strip() == str(self.process.pid)
+                except OSError:
+                    ours = False
+                if ours and os.path.exists(socket):
+                    self.name = f":{n}"
+                    return
+                time.sleep(0.1)
+            self.process.kill()
+            self.process.wait()
+        self.process = None
+        raise Failure("Xvfb did not start")
 
     def close(self):
         if self.process:

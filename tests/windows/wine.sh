@@ -40,14 +40,9 @@ fail() {
 started=$SECONDS
 step() { echo "wine: $* ($((SECONDS - started)) s)"; }
 
-exec 3<> "$WORK/displayfd"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-OWN_XVFB=$!
-for _ in $(seq 50); do
-    [ -s "$WORK/displayfd" ] && break
-    sleep 0.1
-done
-export DISPLAY=":$(head -n1 "$WORK/displayfd")"
+source "$(dirname "$0")/../xvfb.inc"
+xvfb_start || fail "Xvfb did not start"
+OWN_XVFB=$XVFB_PID
 export ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
 export XDG_CONFIG_HOME="$WORK/linux-config"
 
