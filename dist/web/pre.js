@@ -29,6 +29,34 @@
     });
   });
 
+  // The game asks for full screen (Alt+Enter) from its loop, a moment after the key's own
+  // handler has returned. Emscripten's events then put the request off until the next key or
+  // click, which may never come; the browser grants it all the same while the player's key
+  // press still counts as recent (navigator.userActivation), so it is made at once then.
+  Module.preRun.push(function () {
+    if (typeof JSEvents === "undefined" || !navigator.userActivation)
+      return;
+    var inHandler = JSEvents.canPerformEventHandlerRequests;
+    JSEvents.canPerformEventHandlerRequests = function () {
+      return navigator.userActivation.isActive || inHandler.apply(JSEvents, arguments);
+    };
+  });
+
+  // The game opens its window at the size its settings name, while the page shows the canvas
+  // over the whole viewport; SDL takes the shown size on a resize of the browser's window. So
+  // a size given to the canvas that differs from the shown one is followed by such a resize,
+  // and the game draws at the size it is shown, with its own proportions.
+  Module.preRun.push(function () {
+    var canvas = Module.canvas;
+    if (!canvas || typeof MutationObserver === "undefined")
+      return;
+    new MutationObserver(function () {
+      var box = canvas.getBoundingClientRect();
+      if (box.width > 0 && (Math.round(box.width) !== canvas.width || Math.round(box.height) !== canvas.height))
+        setTimeout(function () { window.dispatchEvent(new UIEvent("resize")); }, 0);
+    }).observe(canvas, {attributes: true, attributeFilter: ["width", "height"]});
+  });
+
   // Browsers start sound only after the player has pressed a key or clicked: every audio
   // context the game makes is resumed then, and the hint shows until one plays.
   var Original = window.AudioContext || window.webkitAudioContext;

@@ -17,6 +17,7 @@ Also the static server the tests serve a folder with (StaticServer), and the key
 """
 
 import base64
+import fcntl
 import functools
 import http.server
 import json
@@ -45,13 +46,21 @@ FLAGS = [
     "--enable-unsafe-swiftshader",
     "--use-angle=swiftshader",
     "--use-gl=angle",
-    "--autoplay-policy=no-user-gesture-required",
     "--window-size=800,600",
     # A hidden or unfocused page gets its animation frames throttled; the game draws on them.
     "--disable-background-timer-throttling",
     "--disable-renderer-backgrounding",
     "--disable-backgrounding-occluded-windows",
 ]
+
+
+def _above(fd, lowest):
+    """fd moved to a number above lowest (closing the old one)."""
+    if fd > lowest:
+        return fd
+    moved = fcntl.fcntl(fd, fcntl.F_DUPFD, lowest + 1)
+    os.close(fd)
+    return moved
 
 
 class ProtocolError(Exception):
@@ -73,6 +82,7 @@ KEYS = {
     "ArrowRight": ("ArrowRight", "ArrowRight", 39, 0),
     "ControlLeft": ("Control", "ControlLeft", 17, 1),
     "ControlRight": ("Control", "ControlRight", 17, 2),
+    "AltLeft": ("Alt", "AltLeft", 18, 1),
 }
 for _letter in "ABCDEFGHIJKLMNOPQRSTUVWXYZ":
     KEYS["Key" + _letter] = (_letter.lower(), "Key" + _letter, ord(_letter), 0)
@@ -84,11 +94,17 @@ for _digit in "0123456789":
 class Browser:
     """A headless Chromium of its own, with a fresh profile in a temporary folder."""
 
-    def __init__(self, extra_flags=(), log=None):
+    def __init__(self, extra_flags=(), log=None, autoplay=True):
+        """autoplay: sound may start before the player presses a key or clicks."""
         self.profile = tempfile.mkdtemp(prefix="qb-chromium-")
         to_browser_r, self._to_browser = os.pipe()
         self._from_browser, from_browser_w = os.pipe()
+        # The browser's ends go to 3 and 4 below: moved above those first, so that placing
+        # one cannot close the other.
+        to_browser_r, from_browser_w = (_above(fd, 4) for fd in (to_browser_r, from_browser_w))
         flags = list(FLAGS) + ["--user-data-dir=" + self.profile] + list(extra_flags)
+        if autoplay:
+            flags.append("--autoplay-policy=no-user-gesture-required")
         if os.geteuid() == 0:
             # Chromium's sandbox refuses to run as root.
             flags.append("--no-sandbox")
@@ -333,10 +349,12 @@ class Page:
             out.write(base64.b64decode(data))
         return path
 
-    def key_event(self, kind, name):
-        """kind: "keyDown" or "keyUp"; name: one of KEYS."""
+    def key_event(self, kind, name, modifiers=0):
+        """kind: "keyDown" or "keyUp"; name: one of KEYS; modifiers: the keys held with it
+        (1 Alt, 2 Ctrl, 4 Meta, 8 Shift)."""
         key, code, key_code, location = KEYS[name]
         params = {
+            "modifiers": modifiers,
             "type": "rawKeyDown" if kind == "keyDown" else "keyUp",
             "key": key,
             "code": code,
@@ -345,7 +363,7 @@ class Page:
             "location": location,
         }
         self.send("Input.dispatchKeyEvent", params)
-        if kind == "keyDown" and len(key) == 1:
+        if kind == "keyDown" and len(key) == 1 and not modifiers & 7:
             # A printable key also types its character, as a keyboard's would.
             self.send("Input.dispatchKeyEvent", dict(params, type="char", text=key, unmodifiedText=key))
 
@@ -362,6 +380,16 @@ class Page:
             time.sleep(hold)
             self.key_up(name)
             time.sleep(pause)
+
+    def chord(self, held, name, modifier, hold=0.05, pause=0.15):
+        """Presses the key `name` while holding `held`, whose modifier bit is `modifier`
+        (as Alt+Enter: chord("AltLeft", "Enter", 1))."""
+        self.key_event("keyDown", held, modifier)
+        self.key_event("keyDown", name, modifier)
+        time.sleep(hold)
+        self.key_event("keyUp", name, modifier)
+        self.key_event("keyUp", held)
+        time.sleep(pause)
 
     # --- What the page reported ------------------------------------------------------------
     def errors(self):

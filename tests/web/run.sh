@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The browser build played in headless Chromium (tests/web/scenarios.py says what is checked):
 # its title against the desktop build's under Xvfb, the menus, a level, settings kept over a
-# reload, a clean console, no request outside the page's folder, and EXIT.
+# reload, full screen on Alt+Enter, a clean console, no request outside the page's folder, EXIT,
+# and the hint to press a key for sound in a browser that waits for one.
 #
 #   bash tests/web/run.sh <web folder> <linux build dir> [scenarios.py options: --seed N, --keep DIR]
 #

@@ -15,8 +15,16 @@ The web folder (index.html, qbgame.js, qbgame.wasm, qbgame.data) is served from 
      page's file system (kept in IndexedDB) holds both changes;
   d. no console error and no uncaught exception all along, and no request leaves the page's
      folder on the server's origin;
+  f. (before e, on the title) Alt+Enter makes the page full screen, and Alt+Enter again
+     leaves it;
   e. EXIT on the title leaves the page in its "thanks" state, showing its thanks note and
-     nothing else (no canvas, no other note).
+     nothing else (no canvas, no other note);
+  g. in a second browser that starts sound only after a key or a click (the first lets sound
+     start at once), the page shows "Press a key or click for sound" once the game runs, and
+     a key takes the hint away and sets an AudioContext playing;
+  h. in that browser, opened in a 1280 x 720 viewport, the canvas is 1280 x 720 (drawn at the
+     size it is shown), the title stands in its middle with dark bars at the sides, and the
+     page does not scroll.
 
 The page's pictures are compared with the desktop's pixel by pixel, outside the title's moving
 parts. The two draw through different GL implementations (SwiftShader in Chromium, Mesa's
@@ -330,11 +338,12 @@ def setting(text, key):
 
 
 class Checks:
-    """The five scenarios' outcomes. A picture that differs is noted and the run goes on (the
+    """The scenarios' outcomes. A picture that differs is noted and the run goes on (the
     later scenarios do not need it); a state that does not come ends the run."""
 
     NAMES = {"a": "title", "b": "menus, level and frog", "c": "settings kept over a reload",
-             "d": "console and requests", "e": "EXIT"}
+             "f": "full screen", "e": "EXIT", "d": "console and requests", "g": "sound waits for the player",
+             "h": "a wide viewport"}
 
     def __init__(self):
         self.reached = []
@@ -458,6 +467,13 @@ def run(args):
                 else:
                     log(f"c. after a reload the settings file holds {got}")
 
+            scenario = "f"
+            checks.start("f")
+            for want, what in (("!== null", "full screen"), ("=== null", "the page again")):
+                page.chord("AltLeft", "Enter", 1)
+                page.wait_for(f"document.fullscreenElement {want}", timeout=10, what=f"Alt+Enter: {what}")
+            log("f. Alt+Enter made the page full screen, and again left it")
+
             scenario = "e"
             checks.start("e")
             game.press(Game.UP)  # EXIT
@@ -483,11 +499,102 @@ def run(args):
         checks.start("d")
         for problem in report(page, server, folder):
             checks.fail("d", problem)
+    second_browser(args.web, work, keep, checks)
     if checks.failures and not keep:
         log(f"the pictures are left in {work}")
     else:
         shutil.rmtree(work, ignore_errors=True)
     return checks.summary()
+
+
+# Runs before the page's scripts: keeps every AudioContext made in window.qbAudio.
+AUDIO_CONTEXTS = """
+(() => {
+  const Original = window.AudioContext;
+  window.qbAudio = [];
+  if (!Original) return;
+  const Kept = function (options) { const c = new Original(options); window.qbAudio.push(c); return c; };
+  Kept.prototype = Original.prototype;
+  window.AudioContext = Kept;
+})();
+"""
+SOUND_HINT = ("document.body.classList.contains('silent')"
+              " && getComputedStyle(document.getElementById('sound')).display !== 'none'")
+
+
+WIDE = (1280, 720)
+
+
+def second_browser(web, work, keep, checks):
+    """g and h, in a browser of their own."""
+    with open(os.path.join(keep or work, "chromium-silent.log"), "wb") as browser_log, \
+            cdp.StaticServer(web) as server, cdp.Browser(log=browser_log, autoplay=False) as browser:
+        page = browser.page(WIDTH, HEIGHT)
+        page.send("Page.addScriptToEvaluateOnNewDocument", {"source": AUDIO_CONTEXTS})
+        for scenario, check in (("g", sound_waits), ("h", wide_viewport)):
+            checks.start(scenario)
+            try:
+                check(page, server, Game(page, work, keep), checks)
+            except (Failure, cdp.Timeout, cdp.ProtocolError) as failure:
+                checks.fail(scenario, str(failure))
+        if page.errors():
+            checks.fail("h", "errors on the console: " + " | ".join(page.errors()))
+
+
+def sound_waits(page, server, game, checks):
+    """g. In a browser that starts sound only for a player's key or click, the page shows its
+    hint once the game runs; a key takes the hint away and sets an AudioContext playing."""
+    page.navigate(server.origin + "/")
+    page.wait_for("document.body.dataset.state === 'running' && window.qbAudio.length > 0",
+                  timeout=180, what="the game's start with an AudioContext")
+    page.wait_for(SOUND_HINT, timeout=30, what="the hint to press a key for sound")
+    states = page.evaluate("window.qbAudio.map(c => c.state)")
+    if "running" in states:
+        checks.fail("g", f"an AudioContext plays before any key ({states}) while the hint shows")
+    page.key("ArrowDown")
+    page.wait_for(f"!({SOUND_HINT}) && window.qbAudio.some(c => c.state === 'running')",
+                  timeout=30, what="sound playing and the hint gone after a key")
+    log(f"g. the hint showed until a key; then the AudioContexts were {page.evaluate('window.qbAudio.map(c => c.state)')}")
+
+
+def wide_viewport(page, server, game, checks):
+    """h. Opened in a 1280 x 720 viewport, the game draws over the whole of it at that size (its
+    canvas not stretched), its picture in its own proportions with dark bars at the sides, and
+    the page has no scroll bars."""
+    width, height = WIDE
+    page.send("Emulation.setDeviceMetricsOverride",
+              {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+    page.navigate(server.origin + "/")
+    page.wait_for("document.body.dataset.state === 'running'", timeout=180, what="the game's start")
+    page.wait_for(f"canvas.width === {width} && canvas.height === {height}", timeout=30,
+                  what=f"a canvas of {width}x{height}")
+    shown = page.evaluate(
+        "(() => { const r = canvas.getBoundingClientRect(), d = document.documentElement;"
+        " return [r.x, r.y, r.width, r.height, d.scrollWidth, d.scrollHeight, innerWidth, innerHeight]; })()")
+    if shown[:4] != [0, 0, width, height] or shown[4] > shown[6] or shown[5] > shown[7]:
+        checks.fail("h", f"the canvas shows at {shown[:4]} and the page scrolls to {shown[4:6]} in a "
+                    f"{shown[6]}x{shown[7]} viewport")
+    path = os.path.join(game.work, "wide.png")
+    end = time.monotonic() + 60
+    while True:
+        page.screenshot(path, {"x": 0, "y": 0, "width": width, "height": height})
+        # The middle of the picture, 4:3, holds the title; the game's bars fill the sides.
+        middle = path + ".middle.png"
+        magick(path, "-gravity", "center", "-crop", f"{height * 4 // 3}x{height}+0+0", "+repage",
+               "-resize", f"{WIDTH}x{HEIGHT}!", middle)
+        if lit(middle) and on_title(middle):
+            break
+        if time.monotonic() > end:
+            game.keep_shot(path, "failed-wide")
+            raise Failure(f"no title in the {width}x{height} viewport")
+        time.sleep(0.2)
+    game.keep_shot(path, "web-wide")
+    sides = [magick(path, "-crop", f"8x{height}+{x}+0", "+repage", "-format", "%[fx:maxima]", "info:")
+             for x in (0, width - 8)]
+    if any(float(side) > 0.1 for side in sides):
+        checks.fail("h", f"the sides of the {width}x{height} picture are not dark bars (brightest {sides})")
+    else:
+        log(f"h. in a {width}x{height} viewport the canvas is {width}x{height}, the title in its middle, bars at the sides")
 
 
 def frog_at_rest(game):
