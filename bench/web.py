@@ -4,9 +4,11 @@
     python3 bench/web.py <web folder> <linux build dir> [--seconds N]
 
 - the sizes of the zip beside the folder (<folder>.zip), of qbgame.wasm and of qbgame.data;
-- the time from the page's navigation start to its first drawn frame, and to the first picture
-  of its canvas that shows the title (the page is looked at every ~0.1 s, so that one is late
-  by up to a look);
+- the time from the page's navigation start to the game's first drawn frame (its first clear of
+  the colour buffer), to the first animation frame after a draw, and to the first picture of its
+  canvas that shows the title (the time read once the picture has come, so it is late by up to a
+  look and a picture's making; a picture taken draws the page by itself, so it may come before
+  that animation frame);
 - frames per second of the title and of a level at 800 x 600 in headless Chromium beside the
   desktop qbgame's under an Xvfb of its own, over N seconds each (default 10). Both are counted
   the same way: a frame is a presented picture. On the page, an animation frame before which the
@@ -100,14 +102,16 @@ def page_figures(web, seconds, work):
             if time.monotonic() > end:
                 raise cdp.Timeout("the page showed no title in 180 s")
             now = page.evaluate("typeof window.qbFrames === 'undefined' ? -1 : performance.now()")
-            if now >= 0 and page.evaluate("document.body.dataset.state") == "running":
+            if now >= 0 and page.evaluate("document.body && document.body.dataset.state") == "running":
                 page.screenshot(shot, {"x": 0, "y": 0, "width": WIDTH, "height": HEIGHT})
+                # The time after the picture: a picture may take long to come.
+                taken = page.evaluate("performance.now()")
                 if lit(shot) and on_title(shot):
-                    title_at = now
+                    title_at = taken
             time.sleep(0.1)
-        first = page.evaluate("window.qbFrames.length ? window.qbFrames[0] : null")
-        say(f"  page: first drawn frame {first / 1000:.2f} s after navigation start; title seen at "
-            f"{title_at / 1000:.2f} s   (goal < 5 s)")
+        first = page.evaluate("[window.qbClears[0], window.qbFrames[0]]")
+        say(f"  page: first frame drawn {first[0] / 1000:.2f} s after navigation start (first presented "
+            f"{first[1] / 1000:.2f} s), title seen at {title_at / 1000:.2f} s   (goal: title < 5 s)")
 
         def per_second(times):
             return (len(times) - 1) / ((times[-1] - times[0]) / 1000) if len(times) > 1 else 0.0
