@@ -6,6 +6,11 @@
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
+
+// A page shows at most one picture per animation frame of the browser: drawing more only takes
+// the time the browser needs to show them. So a short wait lasts until the next animation frame
+// (dist/web/library.js).
+extern "C" void qb_wait_for_frame();
 #endif
 
 long long PassesPerSecond(double seconds)
@@ -84,7 +89,10 @@ void SleepSeconds(double seconds)
 #ifdef __EMSCRIPTEN__
     // A page shows nothing and hears no key until the program hands the browser its turn: the
     // sleep always yields, also for no time at all.
-    emscripten_sleep(seconds > 0 ? static_cast<unsigned>(seconds * 1000.0) : 0);
+    if (seconds > 1.0 / 30)
+        emscripten_sleep(static_cast<unsigned>(seconds * 1000.0));
+    else
+        qb_wait_for_frame();
 #else
     if (seconds > 0)
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
