@@ -543,7 +543,8 @@ def second_browser(web, work, keep, checks):
 
 def sound_waits(page, server, game, checks):
     """g. In a browser that starts sound only for a player's key or click, the page shows its
-    hint once the game runs; a key takes the hint away and sets an AudioContext playing."""
+    hint once the game runs; a key takes the hint away and sets an AudioContext playing, on
+    which the title's music plays."""
     page.navigate(server.origin + "/")
     page.wait_for("document.body.dataset.state === 'running' && window.qbAudio.length > 0",
                   timeout=180, what="the game's start with an AudioContext")
@@ -554,6 +555,11 @@ def sound_waits(page, server, game, checks):
     page.key("ArrowDown")
     page.wait_for(f"!({SOUND_HINT}) && window.qbAudio.some(c => c.state === 'running')",
                   timeout=30, what="sound playing and the hint gone after a key")
+    # The title's music is one of the game's OpenAL sources, playing (AL_PLAYING, 0x1012) on
+    # the running context.
+    page.wait_for("AL.currentCtx && AL.currentCtx.audioCtx.state === 'running' && "
+                  "Object.values(AL.currentCtx.sources).some(s => s.state === 0x1012)",
+                  timeout=30, what="the title's music playing through OpenAL")
     log(f"g. the hint showed until a key; then the AudioContexts were {page.evaluate('window.qbAudio.map(c => c.state)')}")
 
 
