@@ -37,13 +37,19 @@ bool DecodeStream(SDL_RWops* rw, TMonoSound& out, std::string& error)
         return false;
     }
     Sint64 end = size;
-    Uint8 riff[8];
-    if (size >= 12 && SDL_RWread(rw, riff, 1, 8) == 8) {
+    // SDL also reads a file that begins with "WAVE", without the RIFF header: its chunks start
+    // at byte 4 instead of 12.
+    Sint64 first = 12;
+    Uint8 riff[12] = {};
+    const size_t opening = size > 0 ? SDL_RWread(rw, riff, 1, sizeof riff) : 0;
+    if (opening >= 4 && std::memcmp(riff, "WAVE", 4) == 0) {
+        first = 4;
+    } else if (opening == sizeof riff) {
         const Sint64 declared = riff[4] | riff[5] << 8 | riff[6] << 16 | static_cast<Sint64>(riff[7]) << 24;
         if (declared > 0)
             end = std::min(size, 8 + declared);
     }
-    for (Sint64 pos = 12; size >= 12 && pos + 8 <= end;) {
+    for (Sint64 pos = first; pos + 8 <= end;) {
         Uint8 head[8];
         if (SDL_RWseek(rw, pos, RW_SEEK_SET) != pos || SDL_RWread(rw, head, 1, 8) != 8)
             break;

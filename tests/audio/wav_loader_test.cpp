@@ -118,6 +118,12 @@ TEST_F(WavLoaderTest, WhatSdlCannotReadFailsWithAReasonAndNoSamples)
         hugeData[i] = 0;
     for (int i = 40; i < 44; ++i)
         hugeData[i] = 0xFF;
+    // Found by the fuzzer: no RIFF header (SDL reads such a file from its "WAVE", its chunks 8
+    // bytes earlier than with the header), a format chunk and a data chunk that claims 4 GiB.
+    std::vector<uint8_t> headlessHugeData = {'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 2, 0,
+                                             45, 0, 0, 0, 0, 0, 0, 0, 4, 0, 16, 0,
+                                             'd', 'a', 't', 'a', 0xFF, 0xFF, 0xFF, 0xFF};
+    headlessHugeData.resize(84, 0);
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -131,6 +137,7 @@ TEST_F(WavLoaderTest, WhatSdlCannotReadFailsWithAReasonAndNoSamples)
         {"rate 0", WavBytes(pcm, 0, 1, 16)},
         {"no samples", WavBytes(std::vector<uint8_t>{}, Rate, 1, 16)},
         {"a zero RIFF length and a 4 GiB data chunk", hugeData},
+        {"no RIFF header and a 4 GiB data chunk", headlessHugeData},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,8 +151,10 @@ TEST_F(WavLoaderTest, WhatSdlCannotReadFailsWithAReasonAndNoSamples)
     // Refused by the chunk walk, before SDL could allocate the chunk.
     TMonoSound sound;
     std::string error;
-    EXPECT_FALSE(DecodeWav(hugeData.data(), hugeData.size(), sound, error));
-    EXPECT_EQ(error, "A chunk runs past the end of the file");
+    for (const std::vector<uint8_t>* bytes : {&hugeData, &headlessHugeData}) {
+        EXPECT_FALSE(DecodeWav(bytes->data(), bytes->size(), sound, error));
+        EXPECT_EQ(error, "A chunk runs past the end of the file");
+    }
     EXPECT_FALSE(LoadWav((dir / "missing.wav").string(), sound, error));
     EXPECT_THAT(error, ::testing::HasSubstr("missing.wav"));
 }
