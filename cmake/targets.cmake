@@ -25,9 +25,9 @@ function(qb_test name)
     return()
   endif()
   add_executable(test_${name} ${sources})
-  target_link_libraries(test_${name} PRIVATE ${ARG_UNPARSED_ARGUMENTS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests
-                             ${QB_GENERATED_DIR})
+  target_link_libraries(test_${name} PRIVATE ${ARG_UNPARSED_ARGUMENTS} qb_build_paths
+                        GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   if(ARG_DATA AND TARGET qb_assets)
     add_dependencies(test_${name} qb_assets)
   endif()

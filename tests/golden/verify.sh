@@ -7,9 +7,18 @@
 # build, whose command starts with node and its options.
 #
 #   bash tests/golden/verify.sh <qbgame>
-#   bash tests/golden/verify.sh <command...>   (e.g. node --no-experimental-fetch qbgame.js)
+#   bash tests/golden/verify.sh [--once] <command...>   (e.g. node --no-experimental-fetch qbgame.js)
+#
+# --once plays each recording once only: for a program whose math is not the C library's
+# (the Node build's is compiled into its WebAssembly), masking that library's variants would
+# test nothing.
 set -euo pipefail
-(($#)) || { echo "usage: verify.sh <qbgame | command...>"; exit 2; }
+variants=("" "glibc.cpu.hwcaps=-FMA,-AVX2")
+if [[ "${1:-}" == --once ]]; then
+    variants=("")
+    shift
+fi
+(($#)) || { echo "usage: verify.sh [--once] <qbgame | command...>"; exit 2; }
 GAME=("$@")
 ((${#GAME[@]} > 1)) || GAME=("$(realpath "$1")")
 HERE="$(cd "$(dirname "$0")" && pwd)"
@@ -21,7 +30,7 @@ recordings=("$HERE"/*.qbr)
 failed=0
 for rec in "${recordings[@]}"; do
     name="$(basename "$rec")"
-    for tunables in "" "glibc.cpu.hwcaps=-FMA,-AVX2"; do
+    for tunables in "${variants[@]}"; do
         how="${tunables:+ with GLIBC_TUNABLES=$tunables}"
         status=0
         env -u DISPLAY ${tunables:+GLIBC_TUNABLES=$tunables} "${GAME[@]}" --replay "$rec" --verify \

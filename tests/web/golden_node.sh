@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The golden recordings played by the Node build of qbgame (build-web/node/qbgame.js, the same
 # sources as the page's, with the host's files reached directly): every one must play back as
-# recorded, as tests/golden/verify.sh checks for the desktop build.
+# recorded, as tests/golden/verify.sh checks for the desktop build (once each: the C library's
+# math variants do not reach WebAssembly).
 #
 #   bash tests/web/golden_node.sh <build-web/node/qbgame.js>
 #
@@ -11,4 +12,4 @@
 set -euo pipefail
 JS="$(realpath "${1:?usage: golden_node.sh <build-web/node/qbgame.js>}")"
 command -v node >/dev/null || { echo "SKIP: no node (apt-get install nodejs)"; exit 77; }
-exec bash "$(dirname "$0")/../golden/verify.sh" node --no-experimental-fetch "$JS"
+exec bash "$(dirname "$0")/../golden/verify.sh" --once node --no-experimental-fetch "$JS"
