@@ -92,14 +92,16 @@ diff -u "$GOLDEN/$name.txt" "$WORK/linux.txt" || fail "the Linux build printed o
 step "a Windows recording verifies on Linux"
 
 # A network game between the two systems: the Linux build hosts, the Windows build joins, both
-# play the keys of a recording, and both print the local game's tables.
+# play the keys of a recording, and both print the local game's tables. On loopback without
+# added delay the game can run eight times as fast as real time: a side that falls behind
+# only makes the other wait.
 printf '<Game>\r\n <NumberOfFrogs type="Integer">3</NumberOfFrogs>\r\n <Frog1_control type="Integer">0</Frog1_control>\r\n <Frog2_control type="Integer">1</Frog2_control>\r\n <Frog3_control type="Integer">4</Frog3_control>\r\n <StartingLevel type="Integer">3</StartingLevel>\r\n</Game>\r\n' > "$WORK/net.cfg"
 printf '%s\n' 'seed 13' 30 '2 Right_Ctrl' 2 'until 3' '    24 Arrow_Right A' '    8 Arrow_Right A Arrow_Up' \
     '    20 Arrow_Left D W' '    6 Right_Ctrl Left_Ctrl' '    30 Arrow_Left' '    10 Arrow_Up S Left_Ctrl' end 60 \
     > "$WORK/net.keys"
 "$BUILD_DIR/qbgame" --config "$WORK/net.cfg" --record "$WORK/net.qbr" --keys "$WORK/net.keys" > "$WORK/net-local.txt" \
     2> "$WORK/net-local.err" || fail "the network game's keys were not recorded: $(cat "$WORK/net-local.err")"
-export QB_TICK_SPEED=2 QB_SEED=13
+export QB_TICK_SPEED=8 QB_SEED=13
 XDG_CONFIG_HOME="$WORK/host-config" "$BUILD_DIR/qbgame" --config "$WORK/net.cfg" --host 0 --no-window --no-port-mapping --stun none --net-delay 0 \
     --play-keys "$WORK/net.qbr" > "$WORK/host.out" 2> "$WORK/host.err" &
 PIDS+=($!)
