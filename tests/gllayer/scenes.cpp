@@ -34,6 +34,7 @@
 #include "platform/window.h"
 #include "shell/shell.h"
 #include "world/helpers.h"
+#include "shell/scene_games.h"
 #include "build_paths.h"
 
 namespace {
@@ -114,14 +115,7 @@ void Shoot(const std::string& scene)
 // A new game of six frogs at `level`, in the season's rain or snow, a while after midday.
 bool PlayLevel(int level)
 {
-    Config->SetInteger("Game", "StartingLevel", level);
-    delete Gra;
-    Gra = new TGra();
-    Gra->NewGame(6);
-    Niebo->Weather = Niebo->Season == 2 ? 2 : 1;
-    Niebo->Overcast = true;
-    Niebo->SetupSeason();
-    Niebo->SetMidday();
+    StartStormyGame(level);
     Tick(500);
     return Gra->Running;
 }
@@ -129,16 +123,7 @@ bool PlayLevel(int level)
 // Two human frogs on their pads in fair weather.
 bool PlayCalmLevel()
 {
-    Config->SetInteger("Game", "StartingLevel", 1);
-    Config->SetInteger("Game", "Frog1_control", 0);
-    Config->SetInteger("Game", "Frog2_control", 1);
-    delete Gra;
-    Gra = new TGra();
-    Gra->NewGame(2);
-    Niebo->Weather = 0;
-    Niebo->Overcast = false;
-    Niebo->SetupSeason();
-    Niebo->SetMidday();
+    StartCalmGame();
     Tick(100);
     return Gra->Running;
 }

@@ -31,6 +31,7 @@
 #include "world/helpers.h"
 
 #include "play_helpers.h"
+#include "scene_games.h"
 #include "build_paths.h"
 
 namespace {
@@ -133,32 +134,15 @@ protected:
     // A new game of six frogs at `level`, in the season's rain or snow, a while after midday.
     void PlayLevel(int level)
     {
-        Config->SetInteger("Game", "StartingLevel", level);
-        delete Gra;
-        Gra = new TGra();
-        Gra->NewGame(6);
-        Niebo->Weather = Niebo->Season == 2 ? 2 : 1;
-        Niebo->Overcast = true;
-        Niebo->SetupSeason();
-        Niebo->SetMidday();
+        StartStormyGame(level);
         Tick(500);
         ASSERT_TRUE(Gra->Running);
     }
 
-    // A new game of two human frogs standing on their pads, in fair weather: nothing moves on
-    // the water, but the sky changes colour every tick.
+    // Two human frogs standing on their pads in fair weather, a little after midday.
     void PlayCalmLevel()
     {
-        Config->SetInteger("Game", "StartingLevel", 1);
-        Config->SetInteger("Game", "Frog1_control", 0);
-        Config->SetInteger("Game", "Frog2_control", 1);
-        delete Gra;
-        Gra = new TGra();
-        Gra->NewGame(2);
-        Niebo->Weather = 0;
-        Niebo->Overcast = false;
-        Niebo->SetupSeason();
-        Niebo->SetMidday();
+        StartCalmGame();
         Tick(100);
         ASSERT_TRUE(Gra->Running);
     }

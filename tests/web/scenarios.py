@@ -24,7 +24,11 @@ The web folder (index.html, qbgame.js, qbgame.wasm, qbgame.data) is served from 
      a key takes the hint away and sets an AudioContext playing;
   h. in that browser, opened in a 1280 x 720 viewport, the canvas is 1280 x 720 (drawn at the
      size it is shown), the title stands in its middle with dark bars at the sides, and the
-     page does not scroll.
+     page does not scroll;
+  i. in that browser, with a standard gamepad offered through the browser's gamepad interface
+     (headless Chromium has none of its own: the page is given one that the test steers), the
+     pad alone goes through the menus as b's keys did, starts a level with A, and its d-pad
+     lifts frog 1 off its pad.
 
 The page's pictures are compared with the desktop's pixel by pixel, outside the title's moving
 parts. The two draw through different GL implementations (SwiftShader in Chromium, Mesa's
@@ -343,7 +347,7 @@ class Checks:
 
     NAMES = {"a": "title", "b": "menus, level and frog", "c": "settings kept over a reload",
              "f": "full screen", "e": "EXIT", "d": "console and requests", "g": "sound waits for the player",
-             "h": "a wide viewport"}
+             "h": "a wide viewport", "i": "a gamepad"}
 
     def __init__(self):
         self.reached = []
@@ -526,19 +530,19 @@ WIDE = (1280, 720)
 
 
 def second_browser(web, work, keep, checks):
-    """g and h, in a browser of their own."""
+    """g, h and i, in a browser of their own."""
     with open(os.path.join(keep or work, "chromium-silent.log"), "wb") as browser_log, \
             cdp.StaticServer(web) as server, cdp.Browser(log=browser_log, autoplay=False) as browser:
         page = browser.page(WIDTH, HEIGHT)
         page.send("Page.addScriptToEvaluateOnNewDocument", {"source": AUDIO_CONTEXTS})
-        for scenario, check in (("g", sound_waits), ("h", wide_viewport)):
+        for scenario, check in (("g", sound_waits), ("h", wide_viewport), ("i", gamepad)):
             checks.start(scenario)
             try:
                 check(page, server, Game(page, work, keep), checks)
             except (Failure, cdp.Timeout, cdp.ProtocolError) as failure:
                 checks.fail(scenario, str(failure))
         if page.errors():
-            checks.fail("h", "errors on the console: " + " | ".join(page.errors()))
+            checks.fail("i", "errors on the console: " + " | ".join(page.errors()))
 
 
 def sound_waits(page, server, game, checks):
@@ -603,6 +607,58 @@ def wide_viewport(page, server, game, checks):
         log(f"h. in a {width}x{height} viewport the canvas is {width}x{height}, the title in its middle, bars at the sides")
 
 
+# Runs before the page's scripts: a standard gamepad (the browser's button numbers: 0 A,
+# 12 to 15 the d-pad's up, down, left and right), the only one navigator.getGamepads() gives;
+# window.qbPad.set(button, down) presses or releases one of its buttons.
+GAMEPAD = """
+(() => {
+  const pad = {id: 'Quonbrel Vesk test pad (STANDARD GAMEPAD)', index: 0, connected: true,
+               mapping: 'standard', timestamp: 1, axes: [0, 0, 0, 0],
+               buttons: Array.from({length: 17}, () => ({pressed: false, touched: false, value: 0}))};
+  Object.defineProperty(navigator, 'getGamepads', {value: () => [pad, null, null, null], configurable: true});
+  window.qbPad = {
+    set(button, down) {
+      Object.assign(pad.buttons[button], {pressed: down, touched: down, value: down ? 1 : 0});
+      pad.timestamp += 1;
+    },
+  };
+})();
+"""
+PAD_A, PAD_UP, PAD_DOWN, PAD_LEFT, PAD_RIGHT = 0, 12, 13, 14, 15
+
+
+def pad_press(page, button, times=1):
+    """Presses and releases the pad's button; held long enough for a frame to see it."""
+    for _ in range(times):
+        page.evaluate(f"window.qbPad.set({button}, true)")
+        time.sleep(0.15)
+        page.evaluate(f"window.qbPad.set({button}, false)")
+        time.sleep(0.2)
+
+
+def gamepad(page, server, game, checks):
+    """i. With a standard gamepad there, the pad alone takes the menus through b's changes,
+    starts a level with A, and its d-pad's up lifts frog 1 off its pad."""
+    page.send("Emulation.setDeviceMetricsOverride",
+              {"width": WIDTH, "height": HEIGHT, "deviceScaleFactor": 1, "mobile": False})
+    page.send("Page.addScriptToEvaluateOnNewDocument", {"source": GAMEPAD})
+    page.navigate(server.origin + "/")
+    game.title("web-pad-title")
+    for button, times in ((PAD_DOWN, 1), (PAD_LEFT, 1), (PAD_DOWN, 1), (PAD_A, 1), (PAD_DOWN, 1),
+                          (PAD_RIGHT, 2), (PAD_DOWN, 1), (PAD_A, 1), (PAD_UP, 2), (PAD_A, 1)):
+        pad_press(page, button, times)
+    game.wait_picture(lambda p: not on_title(p), "a level after the pad's A on START NEW GAME")
+    rest = frog_at_rest(game)
+    highest = jump(game, rest, lambda: page.evaluate(f"window.qbPad.set({PAD_UP}, true)"),
+                   lambda: page.evaluate(f"window.qbPad.set({PAD_UP}, false)"))
+    if highest is None or rest[1] - highest < LIFT:
+        checks.fail("i", f"holding the pad's d-pad up did not lift frog 1 (resting at y {rest[1]:.0f}, "
+                    f"highest seen {highest})")
+    else:
+        log(f"i. the pad went through the menus, started a level, and its d-pad lifted frog 1 by "
+            f"{rest[1] - highest:.0f} pixels")
+
+
 def frog_at_rest(game):
     """Frog 1's place once two pictures 0.5 s apart show it at one height (its pad drifts
     sideways, slowly)."""
@@ -624,17 +680,20 @@ def frog_at_rest(game):
 LIFT = 30  # pixels above its resting place that a jump takes frog 1 within a few ticks
 
 
-def jump(game, rest):
-    """Holds player 1's jump key for 0.3 s and looks at the frog until it is LIFT pixels above
-    its rest, for 10 s at most; its highest place seen (smallest y), or None."""
+def jump(game, rest, press=None, release=None):
+    """Holds player 1's jump key (or what press and release press and release) for 0.3 s and
+    looks at the frog until it is LIFT pixels above its rest, for 10 s at most; its highest
+    place seen (smallest y), or None."""
+    press = press or (lambda: game.page.key_down(Game.UP))
+    release = release or (lambda: game.page.key_up(Game.UP))
     highest = None
-    game.page.key_down(Game.UP)
+    press()
     start = time.monotonic()
     held = True
     n = 0
     while time.monotonic() - start < 10:
         if held and time.monotonic() - start >= 0.3:
-            game.page.key_up(Game.UP)
+            release()
             held = False
         path = game.grab(os.path.join(game.work, f"jump{n}.png"))
         n += 1
@@ -645,7 +704,7 @@ def jump(game, rest):
         if highest is not None and rest[1] - highest >= LIFT and not held:
             break
     if held:
-        game.page.key_up(Game.UP)
+        release()
     return highest
 
 
