@@ -24,7 +24,6 @@ import argparse
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -188,12 +187,7 @@ def desktop_figures(build, seconds, work, shim):
         level_fps = rate()
         return title_fps, level_fps
     finally:
-        game.send_signal(signal.SIGTERM)
-        try:
-            game.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            game.kill()
-            game.wait()
+        scenarios.end_program(game)
         display.close()
 
 

@@ -231,6 +231,16 @@ def steady(grab, out, what, timeout=60):
     raise Failure(f"{what}: no steady title picture in {timeout} s")
 
 
+def end_program(process):
+    """Asks the desktop program to end, as closing its window would; kills it after 30 s."""
+    process.send_signal(signal.SIGTERM)
+    try:
+        process.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 def linux_title(build, seed, game, display, work, name):
     """The desktop qbgame's title at 800 x 600 with that seed and those Game settings."""
     config = os.path.join(work, name + "-config")
@@ -266,12 +276,7 @@ def linux_title(build, seed, game, display, work, name):
             raise Failure(f"the desktop qbgame's window is {size(shot)}, not {WIDTH}x{HEIGHT}")
         return shot
     finally:
-        game_process.send_signal(signal.SIGTERM)
-        try:
-            game_process.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            game_process.kill()
-            game_process.wait()
+        end_program(game_process)
 
 
 # --- The page ---------------------------------------------------------------------------------
