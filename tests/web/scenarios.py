@@ -9,7 +9,7 @@ The web folder (index.html, qbgame.js, qbgame.wasm, qbgame.data) is served from 
   a. the title appears (a lit canvas showing the logo) and, outside its moving parts, is the
      very picture the desktop's qbgame draws at 800 x 600 with QB_SEED=N;
   b. the menus take the keys (NUMBER OF FROGS 2 -> 1, frog 1's colour 0 -> 2 in FROGS SETTINGS:
-     the title then equals the desktop's with those settings), select starts a level, and
+     the title then equals the desktop's with those settings), Enter starts a level, and
      holding player 1's jump key lifts the frog (found by its colour) off its pad;
   c. after a reload the title still shows NUMBER OF FROGS: 1, and the settings file in the
      page's file system (kept in IndexedDB) holds both changes;
@@ -443,9 +443,9 @@ def run(args):
             game.press(Game.UP, 2)  # START NEW GAME
             menus = game.title("web-title-changed")
             compare_titles(checks, "b", menus, linux_changed, "title after the menus", work, keep, levels)
-            game.press(Game.SELECT)
-            game.wait_picture(lambda p: not on_title(p), "a level after START NEW GAME")
-            log("b. START NEW GAME started a level")
+            game.press("Enter")  # a new player's first choice: Enter chooses beside the tongue keys
+            game.wait_picture(lambda p: not on_title(p), "a level after Enter on START NEW GAME")
+            log("b. Enter on START NEW GAME started a level")
             rest = frog_at_rest(game)
             log(f"b. frog 1 rests at ({rest[0]:.0f}, {rest[1]:.0f})")
             highest = jump(game, rest)
