@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct _ENetHost;
 struct _ENetPeer;
@@ -57,6 +58,7 @@ public:
     void Send(TNetChannel channel, std::span<const uint8_t> data) override;
     bool Connected() const override { return connected_; }
     void Disconnect() override;
+    void TurnAway(uint32_t ms) override;
 
     // The local port.
     uint16_t Port() const;
@@ -89,4 +91,12 @@ private:
     // Discovery answers: a few a second to each address, so that probes flooded from one
     // address (or spoofed as a victim's) neither crowd out a real joiner's nor flood it back.
     TNetSourceLimit answerLimit_{2, 200, 64};
+    // Addresses a host turns away (ENet's byte order) until a time on ENet's clock; a few
+    // dozen at most, the oldest replaced when full.
+    struct TTurnedAway {
+        uint32_t Host = 0;
+        uint32_t Until = 0;
+    };
+    std::vector<TTurnedAway> turnedAway_;
+    bool IsTurnedAway(uint32_t host) const;
 };

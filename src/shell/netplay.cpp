@@ -116,7 +116,7 @@ void TNetPlay::Pump(int64_t nowMs)
         nowMs - connectedAt_ >= NetHelloTimeoutMs) {
         refused_ = true;
         Notice(TNetNotice::Refused, "THE OTHER SIDE NEVER SAID HELLO");
-        transport_.Disconnect();
+        transport_.TurnAway(NetStrangerTurnAwayMs);
     }
     if (refused_ && host_ && transport_.Connected()) {
         if (refusedAt_ < 0)

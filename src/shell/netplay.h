@@ -40,6 +40,9 @@ constexpr uint32_t NetPeerTimeoutMs = 2500;
 // How long the other side may take to greet once connected: a stranger who connects and says
 // nothing is dropped then, so that the host's one seat is free for the real player.
 constexpr int64_t NetHelloTimeoutMs = 5000;
+// How long a host then turns that stranger's address away, so that one who connects again and
+// again cannot keep the seat: it holds it for 5 s of every 65 at most.
+constexpr uint32_t NetStrangerTurnAwayMs = 60000;
 // How often pings go out (the round trip they measure is for the figures).
 constexpr int64_t NetPingEveryMs = 250;
 // The most ticks a side reads its keys before playing them (its input delay).

@@ -276,7 +276,9 @@ TEST_F(HostileTest, AStartWithAPondWiderThanRecordingsHoldIsRefused)
 }
 
 // A stranger who connects and never greets is dropped after NetHelloTimeoutMs, whichever side
-// it is: a host's seat is free again for the real player, who then plays.
+// it is. A host then turns the stranger's address away for NetStrangerTurnAwayMs, as if its seat
+// were taken, so that connecting again and again does not hold the seat; after that, or from
+// another address (enet_test), the real player comes in and plays.
 TEST_F(HostileTest, AStrangerWhoNeverGreetsIsDropped)
 {
     for (const bool sideHosts : {true, false}) {
@@ -286,6 +288,7 @@ TEST_F(HostileTest, AStrangerWhoNeverGreetsIsDropped)
         ASSERT_TRUE(Until([&] { return Attacker().Connected(); }));
         const int64_t connected = link_->Now();
         ASSERT_TRUE(Until([&] { return !Attacker().Connected(); }, 600));
+        const int64_t dropped = link_->Now();
         const TNetTransport& side = sideHosts ? link_->Host() : link_->Joiner();
         EXPECT_FALSE(side.Connected());
         EXPECT_GE(link_->Now() - connected, NetHelloTimeoutMs);
@@ -294,7 +297,21 @@ TEST_F(HostileTest, AStrangerWhoNeverGreetsIsDropped)
         EXPECT_FALSE(Has(TNetNotice::PeerLeft));
         if (!sideHosts)
             continue;
-        // The real player comes.
+        // The stranger at once again, and just before the time is up: turned away both times.
+        for (const int64_t at : {dropped, dropped + int64_t{NetStrangerTurnAwayMs} - 300}) {
+            ASSERT_TRUE(Until([&] { return link_->Now() >= at; }, 4000));
+            heard_.clear();
+            const size_t before = notices_.size();
+            link_->Connect();
+            ASSERT_TRUE(Until([&] { return !heard_.empty(); }, 60));
+            EXPECT_EQ(heard_.front().Kind, TNetEventKind::Disconnected);
+            EXPECT_EQ(heard_.front().End, TNetEnd::GameFull);
+            EXPECT_FALSE(link_->Host().Connected());
+            EXPECT_EQ(notices_.size(), before); // the host hears nothing of it
+        }
+        // The real player comes once the time is up.
+        const int64_t free = dropped + int64_t{NetStrangerTurnAwayMs} + 100;
+        ASSERT_TRUE(Until([&] { return link_->Now() >= free; }, 60));
         TNetPlay player(link_->Joiner(), false, Print, 1);
         player_ = &player;
         link_->Connect();
