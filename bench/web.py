@@ -122,17 +122,21 @@ def page_figures(web, seconds, work):
 
         title_fps = rate()
         page.key("ControlRight")
-        end = time.monotonic() + 60
-        while True:
-            page.screenshot(shot, {"x": 0, "y": 0, "width": WIDTH, "height": HEIGHT})
-            if not on_title(shot):
-                break
-            if time.monotonic() > end:
-                raise cdp.Timeout("START NEW GAME gave no level in 60 s")
-            time.sleep(0.2)
-        time.sleep(1)
+        wait_for_level(lambda: page.screenshot(shot, {"x": 0, "y": 0, "width": WIDTH, "height": HEIGHT}),
+                       "the page")
         level_fps = rate()
         return title_fps, level_fps
+
+
+def wait_for_level(grab, what):
+    """After START NEW GAME: grabs pictures (grab() gives the path) until one is not the title,
+    then lets the level settle for a second."""
+    end = time.monotonic() + 60
+    while on_title(grab()):
+        if time.monotonic() > end:
+            raise scenarios.Failure(f"START NEW GAME gave {what} no level in 60 s")
+        time.sleep(0.2)
+    time.sleep(1)
 
 
 def desktop_figures(build, seconds, work, shim):
@@ -175,15 +179,11 @@ def desktop_figures(build, seconds, work, shim):
         title_fps = rate()
         subprocess.run(["xdotool", "windowfocus", "--sync", str(int(window, 16))], env=env, capture_output=True)
         subprocess.run(["xdotool", "key", "--delay", "100", "Control_R"], env=env, capture_output=True)
-        end = time.monotonic() + 60
-        while True:
+        def grab_desktop():
             subprocess.run(["import", "-window", window, shot], env=env, capture_output=True)
-            if not on_title(shot):
-                break
-            if time.monotonic() > end:
-                raise scenarios.Failure("START NEW GAME gave the desktop qbgame no level in 60 s")
-            time.sleep(0.2)
-        time.sleep(1)
+            return shot
+
+        wait_for_level(grab_desktop, "the desktop qbgame")
         level_fps = rate()
         return title_fps, level_fps
     finally:

@@ -46,6 +46,22 @@ qb_build() {
   cmake --build "$dir" -j "$QB_JOBS" "${targets[@]}"
 }
 
+# qb_host_assets <build folder or ""> <own build folder>: draws data/ and the icons with a build
+# for this machine (the Windows and browser builds cannot run the generators): the build named,
+# as it is configured (scripts/test passes the suite's), or else one of its own in the second
+# folder. QB_HOST_BUILD then names the build used.
+qb_host_assets() {
+  if [[ -n "$1" ]]; then
+    QB_HOST_BUILD="$1"
+    echo "Drawing data/ and the icons with the build for this machine in $QB_HOST_BUILD"
+    cmake --build "$QB_HOST_BUILD" -j "$QB_JOBS" --target qb_assets
+  else
+    QB_HOST_BUILD="$2"
+    echo "Drawing data/ and the icons with a build for this machine ($QB_HOST_BUILD)"
+    qb_build "$QB_HOST_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_TESTS=OFF -DQB_BENCH=OFF -- qb_assets
+  fi
+}
+
 # Starts a private X server (Xvfb) for the tests and exports DISPLAY; stops it on exit.
 qb_start_xvfb() {
   source "$QB_ROOT/tests/xvfb.inc"
