@@ -255,7 +255,7 @@ void KeepSettingsSaved()
         return;
     std::string now = Config->SaveToText();
     if (saved.empty())
-        saved = Config->SaveToText();
+        saved = now; // what the settings file held when the program started
     if (now != saved && SaveSettingsOrSay(*Config, "qbgame", TSaveReport::ErrorOnly))
         saved = std::move(now);
 }
