@@ -41,7 +41,6 @@ the largest difference are always printed. A wrong digit in a menu line differs 
 
 import argparse
 import os
-import random
 import re
 import shutil
 import signal
@@ -164,45 +163,32 @@ def frog(png):
 
 # --- The desktop build under Xvfb -------------------------------------------------------------
 class Display:
-    """DISPLAY as given, or an Xvfb of our own."""
+    """DISPLAY as given, or an Xvfb of our own, started by tests/xvfb.inc as every other test's."""
 
     def __init__(self):
-        self.process = None
+        self.pid = None
         self.name = os.environ.get("DISPLAY")
         if self.name:
             return
-        # A number given, so that Xvfb takes its lock (as tests/xvfb.inc does, which says why).
-        first = random.randrange(600)
-        for i in range(600):
-            n = 300 + (first + i) % 600
-            lock, socket = f"/tmp/.X{n}-lock", f"/tmp/.X11-unix/X{n}"
-            if os.path.exists(lock) or os.path.exists(socket):
-                continue
-            self.process = subprocess.Popen(
-                ["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            )
-            for _ in range(200):
-                if self.process.poll() is not None:
-                    break
-                try:
-                    with open(lock) as f:
-                        ours = f.read().strip() == str(self.process.pid)
-                except OSError:
-                    ours = False
-                if ours and os.path.exists(socket):
-                    self.name = f":{n}"
-                    return
-                time.sleep(0.1)
-            self.process.kill()
-            self.process.wait()
-        self.process = None
-        raise Failure("Xvfb did not start")
+        xvfb_inc = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "xvfb.inc")
+        # The server outlives the shell that started it (its output goes to /dev/null, so the
+        # pipe closes when the shell ends); close() stops it.
+        started = subprocess.run(
+            ["bash", "-c", 'source "$0" && xvfb_start && echo "$DISPLAY $XVFB_PID"', xvfb_inc],
+            capture_output=True, text=True,
+        )
+        fields = started.stdout.split()
+        if started.returncode != 0 or len(fields) != 2:
+            raise Failure(f"Xvfb did not start {started.stderr.strip()}".strip())
+        self.name, self.pid = fields[0], int(fields[1])
 
     def close(self):
-        if self.process:
-            self.process.terminate()
-            self.process.wait()
+        if self.pid:
+            try:
+                os.kill(self.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            self.pid = None
 
 
 def settings_text(game=None):
@@ -332,13 +318,15 @@ class Game:
         raise Failure(f"{what}: not seen in {timeout} s")
 
     def settings(self):
-        """The settings file as the page's file system holds it, or None when the page keeps its
-        file system to itself."""
+        """The settings file as the page's file system holds it ('' when there is none)."""
         return self.page.evaluate(
-            "(() => { const fs = typeof FS !== 'undefined' ? FS : (typeof Module !== 'undefined' && Module.FS);"
-            " if (!fs) return null;"
-            f" try {{ return fs.readFile({SETTINGS_FILE!r}, {{encoding: 'utf8'}}); }} catch (e) {{ return ''; }} }})()"
+            f"(() => {{ try {{ return FS.readFile({SETTINGS_FILE!r}, {{encoding: 'utf8'}}); }} catch (e) {{ return ''; }} }})()"
         )
+
+    def require_fs(self):
+        """The build exports FS: a page without it has lost what keeps the settings."""
+        if self.page.evaluate("typeof FS") != "object":
+            raise Failure("the page has no FS (the build exports it): its settings cannot be read")
 
 
 def setting(text, key):
@@ -457,24 +445,22 @@ def run(args):
 
             scenario = "c"
             checks.start("c")
+            game.require_fs()
             page.wait_for(
-                "(() => { if (typeof FS === 'undefined') return 'no FS';"
-                f" try {{ return /NumberOfFrogs[^>]*>\\s*1\\s*</.test(FS.readFile({SETTINGS_FILE!r}, {{encoding: 'utf8'}})); }}"
+                f"(() => {{ try {{ return /NumberOfFrogs[^>]*>\\s*1\\s*</.test(FS.readFile({SETTINGS_FILE!r}, {{encoding: 'utf8'}})); }}"
                 " catch (e) { return false; } })()",
                 timeout=30, what="the settings file with NumberOfFrogs 1",
             )
             page.reload()
             reloaded = game.title("web-title-reloaded")
             compare_titles(checks, "c", reloaded, linux_changed, "title after a reload", work, keep, levels)
+            game.require_fs()
             text = game.settings()
-            if text is None:
-                log("c. the page keeps its file system to itself: only the title shows the kept settings")
+            got = {key: setting(text, key) for key in changed}
+            if got != {key: str(value) for key, value in changed.items()}:
+                checks.fail("c", f"after a reload the settings file holds {got}, not {changed}:\n{text}")
             else:
-                got = {key: setting(text, key) for key in changed}
-                if got != {key: str(value) for key, value in changed.items()}:
-                    checks.fail("c", f"after a reload the settings file holds {got}, not {changed}:\n{text}")
-                else:
-                    log(f"c. after a reload the settings file holds {got}")
+                log(f"c. after a reload the settings file holds {got}")
 
             scenario = "f"
             checks.start("f")
