@@ -26,7 +26,7 @@
 #include "net/enet_transport.h"
 #include "net/simlink.h"
 #include "shell/netgame.h"
-#include "shell/netplay.h"
+#include "online/netplay.h"
 #include "shell/shell.h"
 #include "world/helpers.h"
 

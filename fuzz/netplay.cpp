@@ -4,7 +4,7 @@
 // heap grows by no more than a small amount over the whole sequence.
 #include "flow/rollback.h"
 #include "net/simlink.h"
-#include "shell/netplay.h"
+#include "online/netplay.h"
 
 #include <sanitizer/allocator_interface.h>
 

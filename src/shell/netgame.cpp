@@ -34,7 +34,7 @@
 #include "net/invite_code.h"
 #include "shell/internet.h"
 #include "shell/netentry.h"
-#include "shell/netplay.h"
+#include "online/netplay.h"
 #include "shell/options.h"
 #include "shell/replay_file.h"
 #include "shell/session.h"

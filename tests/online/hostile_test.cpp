@@ -14,7 +14,7 @@
 
 #include "flow/rollback.h"
 #include "net/simlink.h"
-#include "shell/netplay.h"
+#include "online/netplay.h"
 #include "shell/replay_file.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "graphics/screen.h"
 #include "net/simlink.h"
 #include "shell/netgame.h"
-#include "shell/netplay.h"
+#include "online/netplay.h"
 #include "world/flies.h"
 #include "world/frogs.h"
 #include "world/helpers.h"

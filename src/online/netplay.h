@@ -1,6 +1,6 @@
 // One side of a network game: the conversation with the other side over a transport, and the
 // game itself run through a rollback session. It knows nothing of windows, menus or the
-// settings store; the shell (netgame.h) builds the pond when a game starts, feeds the keys,
+// settings store; the run that plays it builds the pond when a game starts, feeds the keys,
 // handles the effects and the notices, and records the confirmed ticks.
 //
 // The host is player 1, the joiner player 2. After the two fingerprints have been compared the
@@ -153,6 +153,11 @@ public:
 
 private:
     void Send(const TNetMessage& message);
+    // The host's one seat: a side that never greets is refused and its address turned away, and
+    // a refused side is let go once its refusal has had time to arrive. With Handle's refusals
+    // (a Hello that does not match) these are the conversation's seat defences, kept together;
+    // the transport's own (GameFull, the addresses turned away) sit below them.
+    void GuardSeat(int64_t nowMs);
     void Handle(const TNetMessage& message, int64_t nowMs);
     void Received(const std::vector<uint8_t>& bytes, int64_t nowMs);
     void TakeKeys(const TNetKeys& keys);

@@ -1,4 +1,4 @@
-#include "shell/netplay.h"
+#include "online/netplay.h"
 
 #include <algorithm>
 
@@ -112,6 +112,18 @@ void TNetPlay::Pump(int64_t nowMs)
         }
         }
     }
+    GuardSeat(nowMs);
+    if (session_ && paused_) {
+        // Standing still, the game still learns the other side's keys up to the pause and
+        // corrects its predictions, so both stand at the same state when play resumes.
+        session_->Advance();
+        AfterTicks(nowMs);
+        SendKeys();
+    }
+}
+
+void TNetPlay::GuardSeat(int64_t nowMs)
+{
     if (transport_.Connected() && !ready_ && !refused_ && connectedAt_ >= 0 &&
         nowMs - connectedAt_ >= NetHelloTimeoutMs) {
         refused_ = true;
@@ -123,13 +135,6 @@ void TNetPlay::Pump(int64_t nowMs)
             refusedAt_ = nowMs;
         else if (nowMs - refusedAt_ >= RefuseLingerMs)
             transport_.Disconnect();
-    }
-    if (session_ && paused_) {
-        // Standing still, the game still learns the other side's keys up to the pause and
-        // corrects its predictions, so both stand at the same state when play resumes.
-        session_->Advance();
-        AfterTicks(nowMs);
-        SendKeys();
     }
 }
 
