@@ -25,7 +25,7 @@
 #include "graphics/screen.h"
 #include "net/enet_transport.h"
 #include "net/simlink.h"
-#include "shell/netgame.h"
+#include "online/fingerprint.h"
 #include "online/netplay.h"
 #include "shell/shell.h"
 #include "world/helpers.h"

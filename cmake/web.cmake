@@ -27,7 +27,7 @@ set_property(TARGET qbgame APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/di
                                                          ${PROJECT_SOURCE_DIR}/dist/web/library.js)
 
 add_executable(qbgame_node src/shell/main.cpp)
-target_link_libraries(qbgame_node PRIVATE qb_shell)
+target_link_libraries(qbgame_node PRIVATE qb_online qb_shell)
 set_target_properties(qbgame_node PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/node
                       OUTPUT_NAME qbgame SUFFIX ".js")
 target_link_options(qbgame_node PRIVATE ${QB_WEB_COMMON_LINK} -sENVIRONMENT=node -sNODERAWFS=1)

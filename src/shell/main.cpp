@@ -1,3 +1,4 @@
+#include "online/online_game.h"
 #include "platform/console.h"
 #include "shell/options.h"
 #include "shell/shell.h"
@@ -7,5 +8,6 @@ int main(int argc, char** argv)
     UseStartingConsole();
     if (const auto code = ReadGameOptions(argc, argv, GameOptions))
         return *code;
-    return RunQbgame();
+    TOnlineGame online;
+    return RunQbgame(online);
 }

@@ -22,7 +22,6 @@
 #include "menus/menus.h"
 #include "shell/key_settings.h"
 #include "shell/keyscript.h"
-#include "shell/netgame.h"
 #include "shell/options.h"
 #include "shell/replay.h"
 #include "shell/session.h"
@@ -424,7 +423,7 @@ void OnStopSignal(int) { stopRequested = 1; }
 
 // --no-window: the whole network game without window or sound, paced at 60 ticks a second
 // (QB_TICK_SPEED times faster). Returns the exit code.
-int RunNetHeadless()
+int RunNetHeadless(TNetworkGame& network)
 {
     MakeProgramFolderCurrent();
     Config = NewSettingsStore(GameOptions);
@@ -439,7 +438,7 @@ int RunNetHeadless()
         }
     }
     std::string error;
-    if (!StartNetwork(GameOptions, error)) {
+    if (!network.Start(GameOptions, error)) {
         std::fprintf(stderr, "qbgame: %s\n", error.c_str());
         EndRecording();
         return 1;
@@ -451,7 +450,7 @@ int RunNetHeadless()
     using clock = std::chrono::steady_clock;
     const auto period = std::chrono::microseconds(1'000'000 / (60 * std::max(1, GameOptions.TickSpeed)));
     auto next = clock::now();
-    while (!stopRequested && !closed && !NetFinished()) {
+    while (!stopRequested && !closed && !network.Finished()) {
         ProcessTick();
         next += period;
         const auto now = clock::now();
@@ -459,8 +458,8 @@ int RunNetHeadless()
             next = now; // a long stall is not made up in a rush
         std::this_thread::sleep_until(next);
     }
-    const int code = NetExitCode();
-    StopNetwork();
+    const int code = network.ExitCode();
+    network.Stop();
     SetCloseHandler(nullptr);
     EndGame(false);
     EndRecording();
@@ -471,7 +470,7 @@ int RunNetHeadless()
 }
 } // namespace
 
-int RunQbgame()
+int RunQbgame(TNetworkGame& network)
 {
     // A replay is read before anything else: a bad one ends the program with the settings untouched.
     TReplay replay;
@@ -503,7 +502,7 @@ int RunQbgame()
         return code;
     }
     if (GameOptions.NoWindow)
-        return RunNetHeadless();
+        return RunNetHeadless(network);
     // Without a display there is nothing to play on: say so before touching the settings file.
     std::string why;
     if (!OpenDisplay(why)) {
@@ -528,7 +527,7 @@ int RunQbgame()
         BeginReplay(replay, false);
     if (GameOptions.Host || GameOptions.Join) {
         std::string error;
-        if (!StartNetwork(GameOptions, error)) {
+        if (!network.Start(GameOptions, error)) {
             std::fprintf(stderr, "qbgame: %s\n", error.c_str());
             ShowMessage("Network game", error, TMsgButtons::Ok, TMsgIcon::Error, Form1->Window.Handle());
             Form1->FormClose();
@@ -538,8 +537,8 @@ int RunQbgame()
     }
 
     RunMessageLoop(Form1->Window, Form1->tmr, MainWindowEvents());
-    StopNetwork();
+    network.Stop();
     EndRecording();
     ShutdownSound();
-    return NetExitCode();
+    return network.ExitCode();
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/splash.h"
 #include "platform/timer.h"
@@ -93,5 +94,24 @@ void CreateAndStartUp();
 // activation.
 TMessageLoopEvents MainWindowEvents();
 
-// The main program: returns the exit code.
-int RunQbgame();
+struct TGameOptions;
+
+// The network game of --host and --join as the loop sees it (src/online/ plays it): started
+// once the title shows, stopped when the loop ends.
+class TNetworkGame {
+public:
+    virtual ~TNetworkGame() = default;
+    // Opens the connection (or the join screen) and takes over the ticks; false with the reason
+    // when the port or the address cannot be used.
+    virtual bool Start(const TGameOptions& options, std::string& error) = 0;
+    // Says goodbye, closes the connection and gives the ticks back to local play.
+    virtual void Stop() = 0;
+    // A run without a window whose connection is over ends.
+    virtual bool Finished() const = 0;
+    // The program's exit code as networking sees it, also after Stop: 1 after the host never
+    // answered or refused.
+    virtual int ExitCode() const = 0;
+};
+
+// The main program, with `network` for --host and --join: returns the exit code.
+int RunQbgame(TNetworkGame& network);

@@ -23,7 +23,7 @@
 #include "flow/tick.h"
 #include "graphics/screen.h"
 #include "net/simlink.h"
-#include "shell/netgame.h"
+#include "online/fingerprint.h"
 #include "online/netplay.h"
 #include "world/flies.h"
 #include "world/frogs.h"

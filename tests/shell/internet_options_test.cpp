@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "net/invite_code.h"
-#include "shell/internet.h"
 #include "shell/options.h"
 #include "shell/read_options.h"
 
@@ -45,7 +44,7 @@ TEST(InternetOptions, PortMappingAndStun)
     const TReadOptions host = ReadOptions({"--host", "--no-port-mapping", "--stun", "none"});
     ASSERT_EQ(host.Code, std::nullopt) << host.Err;
     EXPECT_TRUE(host.Options.NoPortMapping);
-    EXPECT_TRUE(StunServerList(host.Options.Stun, nullptr).empty());
+    EXPECT_EQ(host.Options.Stun, "none");
     EXPECT_FALSE(ReadOptions({"--host"}).Options.NoPortMapping);
     struct TCase {
         std::vector<const char*> Args;
@@ -61,13 +60,4 @@ TEST(InternetOptions, PortMappingAndStun)
         EXPECT_EQ(r.Code, std::optional<int>(2)) << c.Says;
         EXPECT_EQ(r.Err, std::string("qbgame: ") + c.Says + "\n");
     }
-}
-
-TEST(InternetOptions, StunServerList)
-{
-    EXPECT_EQ(StunServerList("10.0.0.1", nullptr), std::vector<std::string>{"10.0.0.1"});
-    EXPECT_EQ(StunServerList("a:1,b:2 c", nullptr), (std::vector<std::string>{"a:1", "b:2", "c"}));
-    EXPECT_TRUE(StunServerList("none", nullptr).empty());
-    // Neither the option nor a settings file: the default list, more than one server.
-    EXPECT_GE(StunServerList("", nullptr).size(), 2u);
 }

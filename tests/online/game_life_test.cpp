@@ -21,7 +21,8 @@
 #include "net/simlink.h"
 #include "net/transport.h"
 #include "platform/keyboard.h"
-#include "shell/netgame.h"
+#include "online/online_game.h"
+#include "online/run.h"
 #include "shell/options.h"
 #include "shell/replay_file.h"
 #include "shell/session.h"
@@ -78,19 +79,20 @@ public:
         Inp.UseInjectedState(true);
         Inp.ReleaseAllInjected();
         StartUpHeadless(false);
-        SetNetClock([this] { return link_.Now(); });
         fingerprint_ = {"session-test", ReplayFormatVersion, 1, 2};
         link_.Connect();
-        TGameOptions options;
-        options.Join = true;
-        StartNetworkOn(link_.Joiner(), false, options, fingerprint_);
+        TNetRunSetup setup;
+        setup.Options.Join = true;
+        setup.Fingerprint = fingerprint_;
+        setup.Clock = [this] { return link_.Now(); };
+        setup.Where = "the test's host";
+        online_.Play(std::make_unique<TNetRun>(link_.Joiner(), nullptr, nullptr, std::move(setup)));
         strayBefore_ = fs::exists("Quonbrel.cfg");
     }
 
     ~TGameLifeRun()
     {
-        StopNetwork();
-        SetNetClock(nullptr);
+        online_.Stop();
         EndGame(false);
         EndRecording();
         Inp.ReleaseAllInjected();
@@ -224,6 +226,7 @@ private:
 
     fs::path folder_;
     TSimLink link_;
+    TOnlineGame online_;
     TNetFingerprint fingerprint_;
     TConfig* user_ = nullptr;
     bool strayBefore_ = false;

@@ -1,4 +1,4 @@
-#include "shell/internet.h"
+#include "online/internet.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include "net/invite_code.h"
 #include "net/portmap.h"
 #include "net/stun.h"
+#include "online/tell.h"
 #include "shell/options.h"
 
 const char* const DefaultStunServers = "stun.l.google.com:19302 stun1.l.google.com:19302 stun.cloudflare.com:3478";
@@ -32,12 +33,6 @@ constexpr size_t CodeLength = 11;
 size_t CodeSymbols(const std::string& text)
 {
     return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char t) { return t != '-'; }));
-}
-
-void Tell(const std::string& text)
-{
-    std::fprintf(stderr, "qbgame: %s\n", text.c_str());
-    std::fflush(stderr);
 }
 
 std::string Upper(std::string text)
@@ -389,6 +384,8 @@ std::vector<std::string> TInternet::TitleLines() const
     }
     return lines;
 }
+
+bool TInternet::TakesCodes() const { return state_->Host && !state_->Windowless; }
 
 std::string TInternet::NoAnswerHint() const
 {

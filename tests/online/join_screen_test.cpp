@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/netentry.h"
+#include "online/join_screen.h"
+#include "online/typing.h"
 
 namespace {
 

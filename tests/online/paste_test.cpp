@@ -8,8 +8,9 @@
 
 #include "net/enet_transport.h"
 #include "net/invite_code.h"
-#include "shell/internet.h"
-#include "shell/netentry.h"
+#include "online/internet.h"
+#include "online/join_screen.h"
+#include "online/typing.h"
 #include "shell/options.h"
 
 namespace {
