@@ -363,7 +363,7 @@ TEST_F(ConfigSave, ReplacesTheFileALinkNamesAndKeepsTheLink)
 }
 
 // A save keeps the file's mode, and a file whose mode forbids the saver to write is left as it
-// is. The saver is whoever runs the tests (root included: no write bit for anyone means keep
+// is, with "Permission denied" as the reason. The saver is whoever runs the tests (root included: no write bit for anyone means keep
 // it, even for root), or an ordinary user in a child process, as root may write any file.
 TEST_F(ConfigSave, TheFilesModeStaysAndDecidesWhetherItIsWritten)
 {
@@ -402,14 +402,18 @@ TEST_F(ConfigSave, TheFilesModeStaysAndDecidesWhetherItIsWritten)
         }
     }
 
-    const auto save = [&](const Case& c) {
+    // What a save answers: "" when it saved, else the reason it gives; a refusal says why.
+    const auto save = [&](const Case& c) -> std::string {
         TConfig config(c.name, dir.Path);
         config.SetInteger("Game", "NumberOfFrogs", 5);
-        return config.Save();
+        if (config.Save())
+            return "";
+        return config.SaveError().empty() ? "(no reason)" : config.SaveError();
     };
+    const auto answer = [](const Case& c) -> std::string { return c.saved ? "" : "Permission denied"; };
     for (const Case& c : cases) {
         if (!c.byUser) {
-            EXPECT_EQ(save(c), c.saved) << c.name;
+            EXPECT_EQ(save(c), answer(c)) << c.name;
         }
     }
     const pid_t child = fork();
@@ -420,7 +424,7 @@ TEST_F(ConfigSave, TheFilesModeStaysAndDecidesWhetherItIsWritten)
         int wrong = 0;
         for (const Case& c : cases)
             if (c.byUser)
-                wrong += save(c) != c.saved;
+                wrong += save(c) != answer(c);
         _exit(wrong == 0 ? 0 : 1);
     }
     int status = 0;

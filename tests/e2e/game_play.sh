@@ -66,32 +66,6 @@ falling_weather() {
         awk 'NR > 1 && $NF == "gray(255)" && $4 < 300 { n++ } END { print n + 0 }'
 }
 
-# The title's logo lights the top of the picture in its bright green (3 % of it at any size);
-# a level shows none of that green there. The green is where g > 0.85, r < 0.5 and b < 0.45,
-# found with thresholds on the channels: a per-pixel -fx takes seconds on a busy machine, in
-# which a level at this speed can end before the next look.
-on_title() {
-    local logo
-    logo="$(convert "$1" -crop 100%x40%+0+0 +repage \
-        \( -clone 0 -channel G -separate +channel -threshold 85% \) \
-        \( -clone 0 -channel R -separate +channel -negate -threshold 50% \) \
-        \( -clone 0 -channel B -separate +channel -negate -threshold 55% \) \
-        -delete 0 -evaluate-sequence min -format '%[fx:int(1000*mean)]' info:)"
-    ((logo > 15))
-}
-# title_becomes <shown|gone> <looks>: looks at the window up to that many times, 0.2 s apart,
-# until the title is shown, or gone.
-title_becomes() {
-    local now
-    for _ in $(seq "$2"); do
-        grab_window "$WORK/probe.png"
-        now=gone
-        on_title "$WORK/probe.png" && now=shown
-        [[ "$now" == "$1" ]] && return 0
-        sleep 0.2
-    done
-    return 1
-}
 # From the title's START NEW GAME: select it, and the title goes (building the pond takes a
 # while on a busy machine).
 start_level() {

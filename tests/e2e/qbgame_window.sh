@@ -81,37 +81,70 @@ echo "resized to 1280 x 720: side bars of a 16:9 client"
 xdotool windowsize "$WIN" 800 600
 wait_drawn 800 600
 
-# changed <png> <png>: how many pixels differ below the menu's lines (the in-game menu's
-# chosen line pulses; the pond under it is still only while the game is held).
-changed() {
-    convert "$1" "$2" -crop 800x360+0+240 +repage miff:- |
+# The in-game menu's lines stand in the upper part (its chosen line pulses); the pond below
+# them stands still only while the game is held.
+MENU=800x240+0+0
+BELOW_MENU=800x360+0+240
+# differ <png> <png> <part>: how many pixels of that part (a crop geometry) differ.
+differ() {
+    convert "$1" "$2" -crop "$3" +repage miff:- |
         compare -metric AE - null: 2>&1 | awk '{print int($1)}'
+}
+# moves <part>: waits up to 10 s for that part of the window's picture to change.
+moves() {
+    grab "$WORK/first.png"
+    for _ in $(seq 50); do
+        sleep 0.2
+        grab "$WORK/next.png"
+        [ "$(differ "$WORK/first.png" "$WORK/next.png" "$1")" -gt 0 ] && return 0
+    done
+    return 1
+}
+# still <png> <png>: two pictures a second apart; prints how many pixels below the menu differ.
+still() {
+    grab "$1"
+    sleep 1
+    grab "$2"
+    differ "$1" "$2" $BELOW_MENU
+}
+# stands_still: waits up to 10 s for the whole picture to stay the same for a second (a
+# window without the focus draws nothing).
+stands_still() {
+    for _ in $(seq 10); do
+        grab "$WORK/a.png"
+        sleep 1
+        grab "$WORK/b.png"
+        [ "$(differ "$WORK/a.png" "$WORK/b.png" 800x600+0+0)" = 0 ] && return 0
+    done
+    return 1
+}
+# focused <window>: waits up to 5 s for the X server to give that window the focus.
+focused() {
+    for _ in $(seq 50); do
+        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
 }
 
 # A level, then the focus goes to the root window and comes back.
+window=$WIN
 xdotool windowfocus "$WIN"
 tap 105 # START NEW GAME by right Ctrl
-sleep 2
-grab "$WORK/run1.png"
-sleep 1
-grab "$WORK/run2.png"
-[ "$(changed "$WORK/run1.png" "$WORK/run2.png")" -gt 0 ] || fail "the level does not move"
+title_becomes gone 100 || fail "START NEW GAME did not start a level"
+moves $BELOW_MENU || fail "the level does not move"
 xdotool windowfocus "$(xwininfo -root | awk '/Window id/ {print $4}')"
-sleep 0.5
+# Once the game has taken the focus's loss, it draws no more.
+stands_still || fail "the window goes on drawing after the focus was lost"
 xdotool windowfocus "$WIN"
-sleep 0.5
-grab "$WORK/pause1.png"
-sleep 1
-grab "$WORK/pause2.png"
-still=$(changed "$WORK/pause1.png" "$WORK/pause2.png")
-[ "$still" = 0 ] || fail "the pond moves on after the focus was lost ($still pixels differ)"
+focused "$WIN" || fail "the game window did not get the focus back"
+# It draws again: the menu's chosen line pulses; the pond under it stands still.
+moves $MENU || fail "no in-game menu drawn after the focus came back"
+moved=$(still "$WORK/pause1.png" "$WORK/pause2.png")
+[ "$moved" = 0 ] || fail "the pond moves on after the focus was lost ($moved pixels differ)"
 # The in-game menu: Escape goes back to the level, which moves again.
 tap Escape
-sleep 0.5
-grab "$WORK/on1.png"
-sleep 1
-grab "$WORK/on2.png"
-[ "$(changed "$WORK/on1.png" "$WORK/on2.png")" -gt 0 ] || fail "Escape did not go back to the level"
+moves $BELOW_MENU || fail "Escape did not go back to the level"
 echo "focus lost during a level: the in-game menu holds it"
 
 kill -TERM "$GAME_PID"

@@ -16,6 +16,7 @@ set -uo pipefail
 BUILD_DIR="$(cd "${1:?usage: internet_play.sh <build folder>}" && pwd)"
 GAME="$BUILD_DIR/qbgame"
 source "$(dirname "$0")/inet.inc"
+source "$(dirname "$0")/../e2e/common.inc"
 inet_skip_unless_able
 trap inet_teardown EXIT
 [[ -x "$GAME" ]] || { echo "FAIL: no qbgame in $BUILD_DIR"; exit 1; }
@@ -26,14 +27,9 @@ unset DISPLAY
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 log() { echo "internet_play: $*"; }
-# wait_for <seconds> <file> <text>
-wait_for() {
-  local end=$((SECONDS + $1))
-  until grep -qF -- "$3" "$2" 2>/dev/null; do
-    ((SECONDS < end)) || return 1
-    sleep 0.1
-  done
-}
+# wait_for_side <variable of the program's pid> <seconds> <file> <text>: wait_for (common.inc),
+# giving up at once when that program has ended.
+wait_for_side() { GAME_PID=${!1} wait_for "${@:2}"; }
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 bytes() { inet_in "$1" cat "/sys/class/net/eth0/statistics/$2_bytes"; }
 
@@ -101,7 +97,7 @@ host natpmp h3 24750
 host punch h4 24750
 host random h4 24760
 for c in upnp natpmp punch random; do
-  wait_for 20 "$c.in.err" "invite code:" || fail "$c: the host showed no invite code"
+  wait_for_side "${c}_pid" 20 "$c.in.err" "invite code:" || fail "$c: the host showed no invite code"
 done
 grep -q "internet address: $QB_INET_NET.1:24750 (mapped by UPnP)" upnp.in.err || fail "upnp: not mapped by UPnP"
 grep -q "internet address: $QB_INET_NET.3:24750 (mapped by NAT-PMP)" natpmp.in.err || fail "natpmp: not mapped by NAT-PMP"
@@ -126,7 +122,7 @@ join random h6 "$(invite random)"
 
 # The answer codes (the unmapped hosts' joiners are not answered), given to the hosts.
 for c in punch random; do
-  if wait_for 15 "$c-join.err" "answer code:"; then
+  if wait_for_side "${c}_join" 15 "$c-join.err" "answer code:"; then
     grep -q "GIVE THIS CODE TO THE HOST" "$c-join.err" || fail "$c: no word to give the code to the host"
     fd_var="${c}_fd"
     sed -n 's/.*answer code: //p' "$c-join.err" | head -n 1 >&"${!fd_var}"
@@ -137,7 +133,7 @@ for c in punch random; do
 done
 
 for c in upnp natpmp punch; do
-  if wait_for 40 "$c-join.err" "network game 1 started"; then
+  if wait_for_side "${c}_join" 40 "$c-join.err" "network game 1 started"; then
     log "$c: game started $(($(now_ms) - $(eval echo "\$${c}_start"))) ms after --join"
     # The UPnP host's traffic from here to the level's end (nothing else runs on its machine).
     [[ $c == upnp ]] && { play0=$(now_ms); rx0=$(bytes h1 rx); tx0=$(bytes h1 tx); }
@@ -162,9 +158,9 @@ else
 fi
 
 for c in upnp natpmp punch; do
-  wait_for 120 "$c.in.out" "LEVEL 3 FINISHED" || fail "$c: the host's level did not end"
+  wait_for_side "${c}_pid" 120 "$c.in.out" "LEVEL 3 FINISHED" || fail "$c: the host's level did not end"
   [[ $c == upnp ]] && { play1=$(now_ms); rx1=$(bytes h1 rx); tx1=$(bytes h1 tx); }
-  wait_for 30 "$c-join.out" "LEVEL 3 FINISHED" || fail "$c: the joiner's level did not end"
+  wait_for_side "${c}_join" 30 "$c-join.out" "LEVEL 3 FINISHED" || fail "$c: the joiner's level did not end"
 done
 for c in upnp natpmp punch; do
   diff -q local.txt "$c.in.out" >/dev/null || fail "$c: the host's table is not the local game's"

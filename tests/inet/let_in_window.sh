@@ -11,22 +11,15 @@ BUILD_DIR="$(cd "${1:?usage: let_in_window.sh <build folder>}" && pwd)"
 GAME="$BUILD_DIR/qbgame"
 source "$(dirname "$0")/inet.inc"
 source "$(dirname "$0")/../xvfb.inc"
-inet_skip_unless_able
-for tool in Xvfb xdotool xclip; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; rm -rf "$QB_INET_DIR"; exit 77; }
-done
+source "$(dirname "$0")/../e2e/common.inc"
+inet_skip_unless_able Xvfb xdotool xclip import convert
 trap inet_teardown EXIT
 [[ -x "$GAME" ]] || { echo "FAIL: no qbgame in $BUILD_DIR"; exit 1; }
 cd "$QB_INET_DIR"
 export XDG_CONFIG_HOME="$QB_INET_DIR/config" ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
 fail() { echo "FAIL: $*"; for f in *.err; do echo "--- $f"; tail -n 20 "$f"; done; exit 1; }
-wait_for() {
-  local end=$((SECONDS + $1))
-  until grep -qF -- "$3" "$2" 2>/dev/null; do
-    ((SECONDS < end)) || return 1
-    sleep 0.1
-  done
-}
+# wait_for (common.inc) gives up at once when the program in GAME_PID has ended: each wait
+# below names the program that writes the file.
 
 # wait_keys_taken: waits up to 30 s until a game window (not the loading splash) has the focus
 # and shows a picture: from then on its screen takes the keys typed (a slow start, as in a
@@ -57,11 +50,12 @@ inet_wait_ready || exit 1
 
 inet_start h4 /dev/null bash -c 'exec "$@" > host.out 2> host.err' - "$GAME" --host 24750 --stun "$QB_INET_STUN" --no-sound
 host_pid=$INET_PID # the game itself: ip netns exec and bash exec into it
-wait_for 20 host.err "invite code:" || fail "the host showed no invite code"
+GAME_PID=$host_pid wait_for 20 host.err "invite code:" || fail "the host showed no invite code"
 invite=$(sed -n 's/.*invite code: //p' host.err)
 inet_start h2 /dev/null bash -c 'exec "$@" > join.out 2> join.err' - "$GAME" --join "$invite" --no-window \
   --stun "$QB_INET_STUN"
-wait_for 15 join.err "answer code:" || fail "the joiner showed no answer code"
+join_pid=$INET_PID
+GAME_PID=$join_pid wait_for 15 join.err "answer code:" || fail "the joiner showed no answer code"
 wait_keys_taken || fail "the host's title never took the keys"
 answer=$(sed -n 's/.*answer code: //p' join.err)
 
@@ -91,15 +85,15 @@ clipboard() {
 xdotool key --delay 120 Up
 wrong=$(mistyped "$answer")
 type_code "$wrong"
-wait_for 5 host.err "THAT CODE IS NOT RIGHT: $wrong" || fail "the host took a mistyped answer code"
+GAME_PID=$host_pid wait_for 5 host.err "THAT CODE IS NOT RIGHT: $wrong" || fail "the host took a mistyped answer code"
 # As the joiner's terminal shows it, with the line after.
 clipboard "qbgame: answer code: $answer
 qbgame: GIVE THIS CODE TO THE HOST
 "
 xdotool key --delay 120 ctrl+v
-wait_for 5 host.err "letting in" || fail "the host did not take the pasted answer code"
-wait_for 20 join.err "waiting for the host to start" || fail "the joiner was not let in"
-wait_for 5 host.err "player 2 has joined" || fail "the host did not see the joiner"
+GAME_PID=$host_pid wait_for 5 host.err "letting in" || fail "the host did not take the pasted answer code"
+GAME_PID=$join_pid wait_for 20 join.err "waiting for the host to start" || fail "the joiner was not let in"
+GAME_PID=$host_pid wait_for 5 host.err "player 2 has joined" || fail "the host did not see the joiner"
 kill -0 "$host_pid" 2>/dev/null || fail "the host ended: Ctrl chose EXIT"
 echo "let_in_window: a mistyped code typed was refused, the answer code pasted on the title let the joiner in"
 
@@ -108,19 +102,21 @@ kill "$host_pid" 2>/dev/null
 for _ in $(seq 100); do kill -0 "$host_pid" 2>/dev/null || break; sleep 0.1; done
 inet_start pub /dev/null bash -c 'exec "$@" > host2.out 2> host2.err' - "$GAME" --host 24750 --no-window \
   --stun "$QB_INET_STUN"
-wait_for 20 host2.err "invite code:" || fail "the second host showed no invite code"
+host2_pid=$INET_PID
+GAME_PID=$host2_pid wait_for 20 host2.err "invite code:" || fail "the second host showed no invite code"
 grep -q "internet address: $QB_INET_PUB:24750 (not mapped)" host2.err || fail "the second host's address is wrong"
 invite=$(sed -n 's/.*invite code: //p' host2.err)
 inet_start h2 /dev/null bash -c 'exec "$@" > entry.out 2> entry.err' - "$GAME" --join --no-sound
+entry_pid=$INET_PID
 wait_keys_taken || fail "the joiner's entry screen never took the keys"
 wrong=$(mistyped "$invite")
 type_code "$wrong"
 xdotool key --delay 120 Return
-wait_for 5 entry.err "THAT CODE IS NOT RIGHT: $wrong" || fail "the entry screen took a mistyped invite code"
+GAME_PID=$entry_pid wait_for 5 entry.err "THAT CODE IS NOT RIGHT: $wrong" || fail "the entry screen took a mistyped invite code"
 # Lower case, spaced, on the second line: the code is found and takes the mistyped one's place.
 spaced="${invite//-/ }"
 clipboard "
 ${spaced,,}"
 xdotool key --delay 120 shift+Insert Return
-wait_for 20 entry.err "network game 1 started" || fail "the invite code pasted on the entry screen did not join"
+GAME_PID=$entry_pid wait_for 20 entry.err "network game 1 started" || fail "the invite code pasted on the entry screen did not join"
 echo "let_in_window: a mistyped invite code typed was refused, the right one pasted on the entry screen joined"

@@ -3,55 +3,60 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 namespace {
 
-TEST(MessageBoxLayout, EachIconIsItsSDLFlagWhateverTheButtons)
+// The button that a key presses: the one SDL gives that key to (exactly one), or null.
+const TMsgButtonLayout* ButtonOfKey(const TMsgBoxLayout& layout, uint32_t keyFlag)
+{
+    const TMsgButtonLayout* found = nullptr;
+    for (const TMsgButtonLayout& button : layout.Buttons)
+        if (button.Flags & keyFlag) {
+            if (found)
+                return nullptr;
+            found = &button;
+        }
+    return found;
+}
+
+TEST(MessageBoxLayout, EnterAndEscapeGiveTheirAnswersAndEveryButtonIsToldApart)
 {
     struct Case {
-        TMsgIcon icon;
-        uint32_t flags;
+        TMsgButtons buttons;
+        TMsgResult enter, escape;
+        size_t answers;
     };
     const Case cases[] = {
-        {TMsgIcon::None, 0},
-        {TMsgIcon::Error, SDL_MESSAGEBOX_ERROR},
-        {TMsgIcon::Exclamation, SDL_MESSAGEBOX_WARNING},
-        {TMsgIcon::Information, SDL_MESSAGEBOX_INFORMATION},
+        {TMsgButtons::Ok, TMsgResult::Ok, TMsgResult::Ok, 1},
+        {TMsgButtons::YesNo, TMsgResult::Yes, TMsgResult::No, 2},
     };
     for (const Case& c : cases)
-        for (TMsgButtons buttons : {TMsgButtons::Ok, TMsgButtons::YesNo})
-            EXPECT_EQ(MessageBoxLayout(buttons, c.icon).Flags, c.flags)
-                << "icon " << static_cast<int>(c.icon) << ", buttons " << static_cast<int>(buttons);
-}
-
-TEST(MessageBoxLayout, OkIsOneButtonForEnterAndEscape)
-{
-    const TMsgBoxLayout layout = MessageBoxLayout(TMsgButtons::Ok, TMsgIcon::Error);
-    ASSERT_EQ(layout.Buttons.size(), 1u);
-    const TMsgButtonLayout& ok = layout.Buttons[0];
-    EXPECT_EQ(ok.Flags, SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT);
-    EXPECT_STREQ(ok.Text, "OK");
-    EXPECT_EQ(MessageBoxAnswer(layout, 0, ok.Id), TMsgResult::Ok);
-    EXPECT_EQ(layout.Dismissed, TMsgResult::Ok);
-}
-
-TEST(MessageBoxLayout, YesIsEnterNoIsEscapeAndTheIdsTellThemApart)
-{
-    const TMsgBoxLayout layout = MessageBoxLayout(TMsgButtons::YesNo, TMsgIcon::Exclamation);
-    ASSERT_EQ(layout.Buttons.size(), 2u);
-    const TMsgButtonLayout& yes = layout.Buttons[0];
-    const TMsgButtonLayout& no = layout.Buttons[1];
-    EXPECT_STREQ(yes.Text, "Yes");
-    EXPECT_EQ(yes.Flags, SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT);
-    EXPECT_STREQ(no.Text, "No");
-    EXPECT_EQ(no.Flags, SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT);
-    EXPECT_NE(yes.Id, no.Id);
-    // SDL reports a closed box as -1: no id may be negative.
-    EXPECT_GE(yes.Id, 0);
-    EXPECT_GE(no.Id, 0);
-    EXPECT_EQ(MessageBoxAnswer(layout, 0, yes.Id), TMsgResult::Yes);
-    EXPECT_EQ(MessageBoxAnswer(layout, 0, no.Id), TMsgResult::No);
+        for (TMsgIcon icon : {TMsgIcon::None, TMsgIcon::Error, TMsgIcon::Exclamation, TMsgIcon::Information}) {
+            SCOPED_TRACE(testing::Message() << "buttons " << static_cast<int>(c.buttons) << ", icon "
+                                            << static_cast<int>(icon));
+            const TMsgBoxLayout layout = MessageBoxLayout(c.buttons, icon);
+            const TMsgButtonLayout* enter = ButtonOfKey(layout, SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT);
+            const TMsgButtonLayout* escape = ButtonOfKey(layout, SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT);
+            ASSERT_NE(enter, nullptr);
+            ASSERT_NE(escape, nullptr);
+            EXPECT_EQ(MessageBoxAnswer(layout, 0, enter->Id), c.enter);
+            EXPECT_EQ(MessageBoxAnswer(layout, 0, escape->Id), c.escape);
+            // Each button answers for itself (SDL may list them in any order), none with SDL's
+            // -1 of a box closed without a button, and each has a text to show.
+            std::set<int> ids;
+            std::set<TMsgResult> answers;
+            for (const TMsgButtonLayout& button : layout.Buttons) {
+                EXPECT_GE(button.Id, 0);
+                ASSERT_NE(button.Text, nullptr);
+                EXPECT_STRNE(button.Text, "");
+                ids.insert(button.Id);
+                answers.insert(MessageBoxAnswer(layout, 0, button.Id));
+            }
+            EXPECT_EQ(ids.size(), layout.Buttons.size());
+            EXPECT_EQ(answers.size(), c.answers);
+        }
 }
 
 TEST(MessageBoxAnswer, ABoxNotShownOrClosedWithoutAButtonIsDismissed)

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -252,7 +254,22 @@ TEST_F(KeyLatchTest, TheClipboardsTextIsReadWhateverItHolds)
 
 TEST_F(KeyLatchTest, AKeyboardGoneStopsWatching)
 {
-    // A watch left behind by a keyboard that is gone would write to freed memory.
+    // A watch left behind by a keyboard that is gone writes a later press into its memory. A
+    // keyboard on the heap shows that only under ASan (the write lands in freed memory and
+    // nothing reads it); one in storage of the test's own shows it in every build: its bytes
+    // after the destructor must stay as they were, whatever key comes.
+    alignas(TKeyboard) unsigned char storage[sizeof(TKeyboard)];
+    auto* gone = new (storage) TKeyboard;
+    ASSERT_EQ(gone->Initialize(window, TKeyReading::LatchPresses), 0);
+    gone->~TKeyboard();
+    unsigned char before[sizeof(TKeyboard)];
+    std::memcpy(before, storage, sizeof before);
+    Tap(SDL_SCANCODE_RETURN);
+    Tap(SDL_SCANCODE_SPACE);
+    Drain();
+    EXPECT_EQ(std::memcmp(before, storage, sizeof before), 0) << "a press was written into a keyboard that is gone";
+
+    // Keyboards made and gone one after another leave the next one reading as it should.
     for (int i = 0; i < 3; ++i) {
         auto keyboard = std::make_unique<TKeyboard>();
         ASSERT_EQ(keyboard->Initialize(window, TKeyReading::LatchPresses), 0);
