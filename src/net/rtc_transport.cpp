@@ -17,9 +17,11 @@ TRtcTransport::~TRtcTransport()
         peer_->Close();
 }
 
-std::unique_ptr<TRtcTransport> TRtcTransport::Host(std::unique_ptr<TRtcPeer> peer, const TRtcOptions& options)
+std::unique_ptr<TRtcTransport> TRtcTransport::Host(std::function<std::unique_ptr<TRtcPeer>()> makePeer,
+                                                   const TRtcOptions& options)
 {
-    std::unique_ptr<TRtcTransport> t(new TRtcTransport(std::move(peer), true, options));
+    std::unique_ptr<TRtcTransport> t(new TRtcTransport(makePeer(), true, options));
+    t->makePeer_ = std::move(makePeer);
     t->peer_->Offer();
     return t;
 }
@@ -99,11 +101,28 @@ void TRtcTransport::End(TNetEnd end)
     if (state_ == TState::Over)
         return;
     peer_->Close();
-    state_ = TState::Over;
-    TNetEvent e;
-    e.Kind = TNetEventKind::Disconnected;
-    e.End = end;
-    events_.push_back(std::move(e));
+    const TState was = state_;
+    if (!host_ || was == TState::Connected) {
+        TNetEvent e;
+        e.Kind = TNetEventKind::Disconnected;
+        e.End = end;
+        events_.push_back(std::move(e));
+    }
+    // A host's browser that fails before anyone was let in (it makes no offer, or one that
+    // cannot be put in an invite) would fail again: the host cannot go on.
+    if (!host_ || was == TState::Waiting) {
+        state_ = TState::Over;
+        return;
+    }
+    if (was == TState::Connecting)
+        ++failed_;
+    // The next player needs a connection and an invite of their own.
+    peer_ = makePeer_();
+    peer_->Offer();
+    code_.clear();
+    state_ = TState::Waiting;
+    started_ = Now();
+    connectFrom_ = -1;
 }
 
 void TRtcTransport::Disconnect() { End(TNetEnd::Left); }
@@ -142,8 +161,9 @@ bool TRtcTransport::Poll(TNetEvent& event)
             events_.push_back({TNetEventKind::Received, p.Channel, std::move(p.Data), {}});
             break;
         case TRtcPeerEvent::Closed:
+            // A channel closes before the connection is made only with the connection.
             if (state_ != TState::Connected)
-                error_ = "the other side closed the connection before it was made";
+                error_ = "the connection closed before it was made";
             End(state_ == TState::Connected ? TNetEnd::Left : TNetEnd::NoAnswer);
             break;
         case TRtcPeerEvent::Failed:

@@ -9,8 +9,14 @@
 //
 // Events as ENet's transport gives them: Connected once both channels are open; Disconnected with
 // Left when the other side closed (or its page did), TimedOut when it fell silent for TimeoutMs,
-// NoAnswer when no connection came NoAnswerMs after the joiner's answer code was ready (or, on
-// the host, after an answer was let in): the routers let nothing through.
+// NoAnswer when no connection came NoAnswerMs after the joiner's answer code was ready: the
+// routers let nothing through.
+//
+// A browser's connection serves one other side, once. So a host, like ENet's host that keeps its
+// port, starts over with a new connection and a new invite whenever one ends: after a player
+// leaves (whose Disconnected the game sees), and after an answer let in that never came through
+// (which the game does not see: nobody was connected; FailedAttempts() counts them). Only a
+// host that says goodbye while nobody was let in (the program's end) stops.
 #pragma once
 
 #include "net/rtc_code.h"
@@ -85,8 +91,9 @@ enum class TRtcLetIn : uint8_t {
 
 class TRtcTransport final : public TNetTransport {
 public:
-    // The host's side: its invite follows (Code()).
-    static std::unique_ptr<TRtcTransport> Host(std::unique_ptr<TRtcPeer> peer, const TRtcOptions& options);
+    // The host's side, each of its connections made by `makePeer`: its invite follows (Code()).
+    static std::unique_ptr<TRtcTransport> Host(std::function<std::unique_ptr<TRtcPeer>()> makePeer,
+                                               const TRtcOptions& options);
     // The joiner's side for an invite (the code alone, or a link holding it): its answer code
     // follows. Null when the invite is not whole and correct.
     static std::unique_ptr<TRtcTransport> Join(std::unique_ptr<TRtcPeer> peer, std::string_view invite,
@@ -97,6 +104,7 @@ public:
     // An empty packet on the keys channel is the transport's own sign of life, never delivered.
     void Send(TNetChannel channel, std::span<const uint8_t> data) override;
     bool Connected() const override { return state_ == TState::Connected; }
+    // A joiner's Disconnected (Left) follows; a host's only when someone was connected.
     void Disconnect() override;
     // There are no addresses to turn away: a stranger cannot reach a page without its codes.
     void TurnAway(uint32_t ms) override { Disconnect(); }
@@ -105,7 +113,14 @@ public:
     const std::string& Code() const { return code_; }
     // The host: an answer code (or a text holding one, as pasted).
     TRtcLetIn LetIn(std::string_view text);
-    // Why the connection could not be made, for the log ("" when nothing went wrong).
+    // An answer was let in (or a joiner's code made) and the connection is not there yet.
+    bool Connecting() const { return state_ == TState::Connecting; }
+    // A joiner's connection has ended; a host's browser failed before anyone was let in (a host
+    // otherwise starts over). Error() says why.
+    bool Over() const { return state_ == TState::Over; }
+    // The host's answers let in that never came through.
+    uint32_t FailedAttempts() const { return failed_; }
+    // Why the last connection could not be made or ended, for the log ("" when nothing went wrong).
     const std::string& Error() const { return error_; }
 
 private:
@@ -116,6 +131,8 @@ private:
     void End(TNetEnd end);
 
     std::unique_ptr<TRtcPeer> peer_;
+    std::function<std::unique_ptr<TRtcPeer>()> makePeer_; // the host's
+    uint32_t failed_ = 0;
     bool host_;
     TRtcOptions options_;
     TState state_ = TState::Waiting;

@@ -70,10 +70,17 @@ protected:
         o.Clock = [this] { return now_; };
         return o;
     }
-    std::unique_ptr<TRtcTransport> NewHost(TFakePeer::TState& s)
+    // A host whose browser connections report to the states in `peers`, the newest last.
+    std::unique_ptr<TRtcTransport> NewHost(std::vector<std::unique_ptr<TFakePeer::TState>>& peers)
     {
-        return TRtcTransport::Host(std::make_unique<TFakePeer>(s), Options());
+        return TRtcTransport::Host(
+            [&peers] {
+                peers.push_back(std::make_unique<TFakePeer::TState>());
+                return std::make_unique<TFakePeer>(*peers.back());
+            },
+            Options());
     }
+    TFakePeer::TState& Hs() { return *hostPeers_.back(); }
     // Polls until nothing is waiting; the events seen.
     std::vector<TNetEvent> Drain(TRtcTransport& t)
     {
@@ -86,8 +93,13 @@ protected:
     // A host with its invite made, and a joiner that took it and made its answer code.
     void Pair()
     {
-        host_ = NewHost(hs_);
-        hs_.Local = Description("hOsT", "hostpasswordhostpassword", "actpass", {HostCandidate, Reflexive});
+        // The last pair's browsers are closed first: they report to the states.
+        host_.reset();
+        joiner_.reset();
+        hostPeers_.clear();
+        js_ = {};
+        host_ = NewHost(hostPeers_);
+        Hs().Local = Description("hOsT", "hostpasswordhostpassword", "actpass", {HostCandidate, Reflexive});
         Drain(*host_);
         ASSERT_FALSE(host_->Code().empty());
         joiner_ = TRtcTransport::Join(std::make_unique<TFakePeer>(js_), "https://x.example/qv/#join=" + host_->Code(),
@@ -100,7 +112,8 @@ protected:
     void Open(TFakePeer::TState& s) { s.Reports.push_back({TRtcPeerEvent::Open, {}, {}, {}}); }
 
     int64_t now_ = 1000;
-    TFakePeer::TState hs_, js_;
+    std::vector<std::unique_ptr<TFakePeer::TState>> hostPeers_;
+    TFakePeer::TState js_;
     std::unique_ptr<TRtcTransport> host_, joiner_;
 };
 
@@ -120,8 +133,9 @@ TEST_F(RtcTransportTest, ACodeWaitsOnlyForWhatTheRoutersShow)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        TFakePeer::TState s;
-        auto host = NewHost(s);
+        std::vector<std::unique_ptr<TFakePeer::TState>> peers;
+        auto host = NewHost(peers);
+        TFakePeer::TState& s = *peers.back();
         EXPECT_EQ(s.Offered, "+");
         Drain(*host);
         EXPECT_TRUE(host->Code().empty()); // no description yet
@@ -153,21 +167,22 @@ TEST_F(RtcTransportTest, EachBrowserIsGivenTheOthersDescription)
     EXPECT_EQ(offer.Ufrag, "hOsT");
     EXPECT_EQ(offer.Setup, TRtcDescription::ActPass);
     EXPECT_EQ(offer.Candidates.size(), 2u);
-    EXPECT_TRUE(hs_.Accepted.empty());
+    EXPECT_TRUE(Hs().Accepted.empty());
 
     // Letting in: refused codes change nothing; the right one reaches the host's browser.
     std::string wrong = joiner_->Code();
     wrong[5] = wrong[5] == 'A' ? 'B' : 'A';
     EXPECT_EQ(host_->LetIn(wrong), TRtcLetIn::NotRight);
-    TFakePeer::TState other;
+    std::vector<std::unique_ptr<TFakePeer::TState>> other;
     auto otherHost = NewHost(other);
-    other.Local = Description("oThR", "otherpasswordotherpassw", "actpass", {Reflexive});
+    other.back()->Local = Description("oThR", "otherpasswordotherpassw", "actpass", {Reflexive});
     Drain(*otherHost);
     EXPECT_EQ(otherHost->LetIn(joiner_->Code()), TRtcLetIn::OtherInvite);
-    EXPECT_TRUE(other.Accepted.empty());
-    EXPECT_TRUE(hs_.Accepted.empty());
+    EXPECT_TRUE(other.back()->Accepted.empty());
+    EXPECT_TRUE(Hs().Accepted.empty());
     EXPECT_EQ(host_->LetIn("here: " + joiner_->Code() + " !"), TRtcLetIn::Letting);
-    ASSERT_TRUE(ParseSdp(hs_.Accepted, answer, error)) << error;
+    EXPECT_TRUE(host_->Connecting());
+    ASSERT_TRUE(ParseSdp(Hs().Accepted, answer, error)) << error;
     EXPECT_EQ(answer.Ufrag, "jOiN");
     EXPECT_EQ(answer.Pwd, "joinerpasswordjoinerpas");
     EXPECT_EQ(answer.Setup, TRtcDescription::Active);
@@ -188,17 +203,18 @@ TEST_F(RtcTransportTest, TheGameSeesWhatENetWouldShowIt)
     ASSERT_EQ(host_->LetIn(joiner_->Code()), TRtcLetIn::Letting);
     const std::vector<uint8_t> early{1, 2, 3};
     host_->Send(TNetChannel::Reliable, early); // nobody to send to yet
-    EXPECT_TRUE(hs_.Sent.empty());
-    Open(hs_);
+    EXPECT_TRUE(Hs().Sent.empty());
+    Open(Hs());
     std::vector<TNetEvent> seen = Drain(*host_);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].Kind, TNetEventKind::Connected);
     EXPECT_TRUE(host_->Connected());
 
-    hs_.Reports.push_back({TRtcPeerEvent::Message, TNetChannel::Keys, {}, {}});                  // a sign of life
-    hs_.Reports.push_back({TRtcPeerEvent::Message, TNetChannel::Keys, {7, 8}, {}});
-    hs_.Reports.push_back({TRtcPeerEvent::Message, TNetChannel::Reliable, std::vector<uint8_t>(NetMaxPacket + 1, 1), {}});
-    hs_.Reports.push_back({TRtcPeerEvent::Message, TNetChannel::Reliable, std::vector<uint8_t>(NetMaxPacket, 2), {}});
+    TFakePeer::TState& hs = Hs();
+    hs.Reports.push_back({TRtcPeerEvent::Message, TNetChannel::Keys, {}, {}}); // a sign of life
+    hs.Reports.push_back({TRtcPeerEvent::Message, TNetChannel::Keys, {7, 8}, {}});
+    hs.Reports.push_back({TRtcPeerEvent::Message, TNetChannel::Reliable, std::vector<uint8_t>(NetMaxPacket + 1, 1), {}});
+    hs.Reports.push_back({TRtcPeerEvent::Message, TNetChannel::Reliable, std::vector<uint8_t>(NetMaxPacket, 2), {}});
     seen = Drain(*host_);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].Kind, TNetEventKind::Received);
@@ -208,18 +224,29 @@ TEST_F(RtcTransportTest, TheGameSeesWhatENetWouldShowIt)
     EXPECT_EQ(seen[1].Data.size(), NetMaxPacket);
 
     host_->Send(TNetChannel::Keys, early);
-    ASSERT_EQ(hs_.Sent.size(), 1u);
-    EXPECT_EQ(hs_.Sent[0].first, TNetChannel::Keys);
+    ASSERT_EQ(hs.Sent.size(), 1u);
+    EXPECT_EQ(hs.Sent[0].first, TNetChannel::Keys);
 
-    // The other side closes: Left, the browser's connection closed, nothing more.
-    hs_.Reports.push_back({TRtcPeerEvent::Closed, {}, {}, {}});
-    hs_.Reports.push_back({TRtcPeerEvent::Message, TNetChannel::Reliable, {1}, {}});
+    // The other side closes: Left, the browser's connection closed, nothing more from it; the
+    // host starts over with a new connection and, once it is described, a new invite.
+    hs.Reports.push_back({TRtcPeerEvent::Closed, {}, {}, {}});
+    hs.Reports.push_back({TRtcPeerEvent::Message, TNetChannel::Reliable, {1}, {}});
+    const std::string firstInvite = host_->Code();
     seen = Drain(*host_);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].Kind, TNetEventKind::Disconnected);
     EXPECT_EQ(seen[0].End, TNetEnd::Left);
-    EXPECT_TRUE(hs_.Closed);
+    EXPECT_TRUE(hs.Closed);
     EXPECT_FALSE(host_->Connected());
+    ASSERT_EQ(hostPeers_.size(), 2u);
+    EXPECT_EQ(Hs().Offered, "+");
+    EXPECT_TRUE(host_->Code().empty());
+    Hs().Local = Description("nExT", "nextpasswordnextpassword", "actpass", {Reflexive});
+    Drain(*host_);
+    EXPECT_FALSE(host_->Code().empty());
+    EXPECT_NE(host_->Code(), firstInvite);
+    EXPECT_EQ(host_->LetIn(joiner_->Code()), TRtcLetIn::OtherInvite);
+    EXPECT_EQ(host_->FailedAttempts(), 0u);
 
     // This side leaves: Left follows, and the browser closes.
     Open(js_);
@@ -235,33 +262,32 @@ TEST_F(RtcTransportTest, SilenceAndAbsenceEndTheConnectionInTime)
 {
     struct Case {
         const char* Name;
-        bool Host;          // the host's side (after letting in), else the joiner's
-        bool Connect;       // the channels open first
-        bool Heard;         // the other side says something every 400 ms
+        bool Host;           // the host's side (after letting in), else the joiner's
+        bool Connect;        // the channels open first
+        bool Heard;          // the other side says something every 400 ms
         int64_t EndsAfterMs; // -1: goes on
+        bool Seen;           // the game sees the end (a host's failed attempt it does not)
         TNetEnd End;
     };
     const Case cases[] = {
-        {"a joiner never reached", false, false, false, 30000, TNetEnd::NoAnswer},
-        {"a host whose answer never came through", true, false, false, 30000, TNetEnd::NoAnswer},
-        {"a silent other side", true, true, false, 2500, TNetEnd::TimedOut},
-        {"a silent host", false, true, false, 2500, TNetEnd::TimedOut},
-        {"a quiet game", true, true, true, -1, TNetEnd::Left},
+        {"a joiner never reached", false, false, false, 30000, true, TNetEnd::NoAnswer},
+        {"a host whose answer never came through", true, false, false, 30000, false, TNetEnd::NoAnswer},
+        {"a silent joiner", true, true, false, 2500, true, TNetEnd::TimedOut},
+        {"a silent host", false, true, false, 2500, true, TNetEnd::TimedOut},
+        {"a quiet game", true, true, true, -1, true, TNetEnd::Left},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        hs_ = {};
-        js_ = {};
         Pair();
         ASSERT_EQ(host_->LetIn(joiner_->Code()), TRtcLetIn::Letting);
         TRtcTransport& side = c.Host ? *host_ : *joiner_;
-        TFakePeer::TState& s = c.Host ? hs_ : js_;
+        TFakePeer::TState& s = c.Host ? Hs() : js_;
         if (c.Connect) {
             Open(s);
             ASSERT_EQ(Drain(side).size(), 1u);
         }
         const int64_t from = now_;
-        int64_t ended = -1;
+        int64_t ended = -1, seen = -1;
         TNetEnd end = TNetEnd::Left;
         for (int64_t t = 0; t <= 40000 && ended < 0; t += 100) {
             now_ = from + t;
@@ -269,14 +295,22 @@ TEST_F(RtcTransportTest, SilenceAndAbsenceEndTheConnectionInTime)
                 s.Reports.push_back({TRtcPeerEvent::Message, TNetChannel::Keys, {}, {}});
             for (const TNetEvent& e : Drain(side))
                 if (e.Kind == TNetEventKind::Disconnected) {
-                    ended = t;
+                    seen = t;
                     end = e.End;
                 }
+            if (s.Closed)
+                ended = t;
         }
         EXPECT_EQ(ended, c.EndsAfterMs);
-        if (c.EndsAfterMs >= 0) {
+        EXPECT_EQ(seen, c.Seen ? c.EndsAfterMs : -1);
+        if (c.Seen && c.EndsAfterMs >= 0) {
             EXPECT_EQ(end, c.End);
-            EXPECT_TRUE(s.Closed);
+        }
+        if (c.Host && c.EndsAfterMs >= 0) {
+            // A host starts over at once, counting an attempt that never came through.
+            EXPECT_EQ(hostPeers_.size(), 2u);
+            EXPECT_EQ(host_->FailedAttempts(), c.Connect ? 0u : 1u);
+            EXPECT_FALSE(host_->Over());
         }
         if (c.Connect) {
             // A side says something every 500 ms while it has nothing else to say: an empty
@@ -289,6 +323,26 @@ TEST_F(RtcTransportTest, SilenceAndAbsenceEndTheConnectionInTime)
             EXPECT_LE(beats, static_cast<size_t>(lived / 500 + 1));
         }
     }
+}
+
+TEST_F(RtcTransportTest, AHostThatCannotMakeAnInviteStops)
+{
+    // A browser whose description cannot be put in an invite would give the same again: the host
+    // says why and stops, instead of making connection after connection.
+    host_ = NewHost(hostPeers_);
+    Hs().Local = "v=0\r\na=ice-ufrag:abcd\r\n";
+    EXPECT_TRUE(Drain(*host_).empty());
+    EXPECT_TRUE(host_->Over());
+    EXPECT_TRUE(Hs().Closed);
+    EXPECT_EQ(hostPeers_.size(), 1u);
+    EXPECT_NE(host_->Error().find("cannot be put in a code"), std::string::npos);
+    EXPECT_TRUE(host_->Code().empty());
+    // And one that says goodbye before anyone came.
+    Pair();
+    host_->Disconnect();
+    EXPECT_TRUE(Drain(*host_).empty());
+    EXPECT_TRUE(host_->Over());
+    EXPECT_EQ(hostPeers_.size(), 1u);
 }
 
 TEST_F(RtcTransportTest, ABrowserThatFailsEndsTheAttempt)
@@ -307,8 +361,6 @@ TEST_F(RtcTransportTest, ABrowserThatFailsEndsTheAttempt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        hs_ = {};
-        js_ = {};
         Pair();
         if (c.Connected) {
             Open(js_);
