@@ -92,7 +92,7 @@ bool TNetDiscovery::Poll()
         const int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                                   std::chrono::steady_clock::now().time_since_epoch())
                                   .count();
-        if (!limit_.Allow((static_cast<uint64_t>(from.host) << 16) | from.port, nowMs))
+        if (!limit_.Allow(from.host, nowMs))
             continue;
         TNetMessage message;
         if (DecodePacket({data, static_cast<size_t>(got)}, message) != TNetError::None ||
@@ -103,20 +103,29 @@ bool TNetDiscovery::Poll()
             continue;
         char ip[64] = "";
         enet_address_get_host_ip(&from, ip, sizeof ip);
-        TNetFoundHost host{ip, here.Port, here.Waiting, here.ProgramVersion, here.Name};
-        bool known = false;
-        for (TNetFoundHost& h : found_)
-            if (h.Address == host.Address && h.Port == host.Port) {
-                known = true;
-                if (h.Waiting != host.Waiting || h.Name != host.Name || h.ProgramVersion != host.ProgramVersion) {
-                    h = host;
-                    changed = true;
-                }
+        const TNetFoundHost host{ip, here.Port, here.Waiting, here.ProgramVersion, here.Name, here.Ticket};
+        // One entry per address, its latest answer: a machine that answers for many ports
+        // takes one line, not the whole list.
+        auto known = std::find_if(found_.begin(), found_.end(),
+                                  [&](const TNetFoundHost& h) { return h.Address == host.Address; });
+        if (known != found_.end()) {
+            if (known->Port != host.Port || known->Waiting != host.Waiting || known->Name != host.Name ||
+                known->ProgramVersion != host.ProgramVersion || known->Ticket != host.Ticket) {
+                *known = host;
+                changed = true;
             }
-        if (!known && found_.size() < NetMaxFoundHosts) {
+        } else if (found_.size() < NetMaxFoundHosts) {
             found_.push_back(host);
             changed = true;
         }
     }
     return changed;
+}
+
+const TNetFoundHost* TNetDiscovery::FoundAt(const std::string& address) const
+{
+    for (const TNetFoundHost& h : found_)
+        if (h.Address == address)
+            return &h;
+    return nullptr;
 }

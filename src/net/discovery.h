@@ -1,7 +1,10 @@
 // Finding a waiting host on the local network: the joiner sends a small Probe datagram to the
 // game's port at the broadcast address; every host there answers with Here (enet_transport.h
-// answers on its game port). Tests point the probe at 127.0.0.1 instead. Anyone who hears the
-// probe can answer it, so the list is capped and each source's answers are limited.
+// answers on its game port, and only to machines on its own networks), which tells the ticket
+// a connection to it must carry. A joiner given a host's address probes that address alone to
+// learn it. Tests point the probe at 127.0.0.1 instead. Anyone who hears the probe can answer
+// it, so the list is capped, keeps one entry per address (its latest answer) and each source's
+// answers are limited.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +13,8 @@
 
 constexpr const char* NetBroadcastAddress = "255.255.255.255";
 
-// The hosts kept: as many as the entry screen shows above its EXIT line. Answers from further
-// sources are dropped.
+// The hosts kept, one per address: as many as the entry screen shows above its EXIT line.
+// Answers from further addresses are dropped.
 constexpr size_t NetMaxFoundHosts = 6;
 
 // Datagrams taken per source and second: each source at most `perSource`, all together at
@@ -42,6 +45,7 @@ struct TNetFoundHost {
     bool Waiting = false; // false: a game with two players is running there
     std::string ProgramVersion;
     std::string Name;
+    uint32_t Ticket = 0; // what a connection must carry (0: the host told none)
 };
 
 class TNetDiscovery {
@@ -58,6 +62,8 @@ public:
     // Reads the answers that have arrived; true when the list changed. Never blocks.
     bool Poll();
     const std::vector<TNetFoundHost>& Found() const { return found_; }
+    // The host that answered from `address` (dotted), if one did.
+    const TNetFoundHost* FoundAt(const std::string& address) const;
 
 private:
     intptr_t socket_ = -1;
@@ -65,6 +71,6 @@ private:
     uint32_t targetHost_ = 0;
     uint16_t targetPort_ = 0;
     std::vector<TNetFoundHost> found_;
-    // Answers per source: a source that floods cannot make the list redraw without end.
+    // Answers per address: a source that floods cannot make the list redraw without end.
     TNetSourceLimit limit_{4, 64, 32};
 };

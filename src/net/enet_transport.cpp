@@ -1,17 +1,25 @@
 #include "net/enet_transport.h"
 
+#include "net/invite_code.h"
+
 #include <enet/enet.h>
 #include <enet/time.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <random>
 
 namespace {
 
 // The goodbye's data word tells why the connection ended; 0 is ENet's own (a timeout).
 constexpr enet_uint32 ByeLeft = 1, ByeGameFull = 2;
-constexpr size_t HostPeers = 4; // the player, and room to turn strangers away politely
+// The player, and room to turn away politely those who hold the ticket too (each address keeps
+// one handshake at most, and nothing but the player lasts longer than HandshakeMs).
+constexpr size_t HostPeers = 8;
+// How often a host reads its networks again (an interface may come up while it waits).
+constexpr uint32_t SubnetsEveryMs = 2000;
 // ENet's own limits, which default to 32 MB each. No message is longer than NetMaxPacket, so a
 // longer packet (or a fragment claiming to start one) is refused before ENet allocates it. The
 // game takes every packet at each tick; a side sends some 70 a second, so a few seconds of them
@@ -37,7 +45,51 @@ bool EnetStart(std::string& error)
     return ok;
 }
 
+uint32_t NewEnetTicket()
+{
+    std::random_device random;
+    std::uniform_int_distribution<uint32_t> pick(1, CodeMaxTicket);
+    return pick(random);
+}
+
 namespace {
+
+// The host-side states of a connection request not yet taken as the player's.
+bool Handshaking(const ENetPeer& peer)
+{
+    return peer.state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT || peer.state == ENET_PEER_STATE_CONNECTION_PENDING ||
+           peer.state == ENET_PEER_STATE_CONNECTION_SUCCEEDED;
+}
+
+// Whether ENet's header names no peer: only a connection request may, and ENet takes one from
+// any sender.
+bool ForNoPeer(std::span<const uint8_t> data)
+{
+    return data.size() >= 2 && ((data[0] << 8 | data[1]) & ENET_PROTOCOL_MAXIMUM_PEER_ID) == ENET_PROTOCOL_MAXIMUM_PEER_ID;
+}
+
+// A connection request's fields that the gate reads, from the datagram as ENet will read it:
+// the header (peer 0xFFF, as no peer is assigned yet; the sent time when flagged) and a CONNECT
+// command first. False for anything else, which ENet would not take from an unknown sender.
+bool ReadConnect(std::span<const uint8_t> data, uint32_t& connectId, uint32_t& ticket)
+{
+    if (data.size() < 2)
+        return false;
+    const uint16_t peerId = static_cast<uint16_t>(data[0] << 8 | data[1]);
+    // No compressor is set, so ENet drops a compressed datagram anyway.
+    if (peerId & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED)
+        return false;
+    const size_t header = (peerId & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? sizeof(ENetProtocolHeader) : 2;
+    ENetProtocolConnect connect;
+    if (data.size() < header + sizeof connect)
+        return false;
+    std::memcpy(&connect, data.data() + header, sizeof connect);
+    if ((connect.header.command & ENET_PROTOCOL_COMMAND_MASK) != ENET_PROTOCOL_COMMAND_CONNECT)
+        return false;
+    connectId = connect.connectID; // as ENet compares it: unconverted
+    ticket = ENET_NET_TO_HOST_32(connect.data);
+    return true;
+}
 
 void SetLimits(ENetHost* host)
 {
@@ -102,7 +154,7 @@ std::unique_ptr<TEnetTransport> TEnetTransport::Join(const std::string& address,
         return nullptr;
     }
     SetLimits(t->enet_);
-    t->peer_ = enet_host_connect(t->enet_, &remote, NetChannels, 0);
+    t->peer_ = enet_host_connect(t->enet_, &remote, NetChannels, options.Ticket);
     if (!t->peer_) {
         error = "cannot start connecting to " + address;
         return nullptr;
@@ -118,6 +170,8 @@ std::unique_ptr<TEnetTransport> TEnetTransport::Join(const std::string& address,
 
 bool TEnetTransport::Poll(TNetEvent& event)
 {
+    if (host_)
+        Sweep();
     while (events_.empty() && enet_) {
         ENetEvent e;
         Servicing = this;
@@ -167,11 +221,49 @@ bool TEnetTransport::TryAgain()
     if (peer_)
         enet_peer_reset(peer_);
     const ENetAddress remote{remoteHost_, remotePort_};
-    peer_ = enet_host_connect(enet_, &remote, NetChannels, 0);
+    peer_ = enet_host_connect(enet_, &remote, NetChannels, options_.Ticket);
     if (!peer_)
         return false;
     enet_peer_timeout(peer_, 0, options_.TimeoutMs, options_.TimeoutMs);
     lastHeard_ = now;
+    return true;
+}
+
+void TEnetTransport::Sweep()
+{
+    if (!enet_)
+        return;
+    const uint32_t now = enet_time_get();
+    slots_.resize(enet_->peerCount);
+    for (size_t i = 0; i < enet_->peerCount; ++i) {
+        ENetPeer& peer = enet_->peers[i];
+        TSlot& slot = slots_[i];
+        if (&peer == peer_ || peer.state == ENET_PEER_STATE_DISCONNECTED || peer.connectID != slot.ConnectId ||
+            static_cast<int>(peer.state) != slot.State) {
+            slot = {peer.connectID, static_cast<int>(peer.state), now};
+            continue;
+        }
+        // The player's connection is watched by its own timeout; a zombie is ENet's to end.
+        if (peer.state != ENET_PEER_STATE_ZOMBIE && ENET_TIME_DIFFERENCE(now, slot.Since) >= options_.HandshakeMs)
+            enet_peer_reset(&peer);
+    }
+}
+
+bool TEnetTransport::Admit(std::span<const uint8_t> data, uint32_t from, uint16_t fromPort)
+{
+    uint32_t connectId = 0, ticket = 0;
+    if (!ReadConnect(data, connectId, ticket) || ticket != options_.Ticket)
+        return false;
+    // One handshake per address: the same request again is ENet's to ignore; a newer one (the
+    // joiner tried again, or started again) takes the older one's place.
+    for (size_t i = 0; i < enet_->peerCount; ++i) {
+        ENetPeer& peer = enet_->peers[i];
+        if (&peer == peer_ || !Handshaking(peer) || peer.address.host != from)
+            continue;
+        if (peer.address.port == fromPort && peer.connectID == connectId)
+            return true;
+        enet_peer_reset(&peer);
+    }
     return true;
 }
 
@@ -295,6 +387,14 @@ void TEnetTransport::SendDatagram(uint32_t address, uint16_t port, std::span<con
     enet_socket_send(enet_->socket, &to, &buffer, 1);
 }
 
+size_t TEnetTransport::Others() const
+{
+    size_t n = 0;
+    for (size_t i = 0; enet_ && i < enet_->peerCount; ++i)
+        n += &enet_->peers[i] != peer_ && enet_->peers[i].state != ENET_PEER_STATE_DISCONNECTED;
+    return n;
+}
+
 uint32_t TEnetTransport::RoundTripMs() const { return connected_ && peer_ ? peer_->roundTripTime : 0; }
 
 int TEnetTransport::Intercept(ENetHost* host, ENetEvent*)
@@ -302,20 +402,33 @@ int TEnetTransport::Intercept(ENetHost* host, ENetEvent*)
     TEnetTransport* self = Servicing;
     if (!self || self->enet_ != host)
         return 0;
-    if (self->hook_ && self->hook_({host->receivedData, host->receivedDataLength},
-                                   ENET_NET_TO_HOST_32(host->receivedAddress.host), host->receivedAddress.port))
+    const std::span<const uint8_t> data{host->receivedData, host->receivedDataLength};
+    if (self->hook_ && self->hook_(data, ENET_NET_TO_HOST_32(host->receivedAddress.host), host->receivedAddress.port))
         return 1;
-    if (!self->host_)
-        return 0;
     TNetMessage message;
-    const TNetError error = DecodePacket({host->receivedData, host->receivedDataLength}, message);
-    // ENet's own datagrams go on to ENet, which judges them itself. None starts with our magic:
-    // read as ENet's header, "QV" names a compressed packet for peer 342, and there is neither.
-    if (error == TNetError::NotOurs || error == TNetError::TooShort)
-        return 0;
-    if (error != TNetError::None || TypeOf(message) != TNetType::Probe)
-        return 1; // ours but not a probe: nothing to answer
-    if (!self->answerLimit_.Allow(host->receivedAddress.host, host->serviceTime))
+    const TNetError error = DecodePacket(data, message);
+    // ENet's own datagrams go on to ENet, which judges them itself, but for connection requests,
+    // which pass the gate first. None starts with our magic: read as ENet's header, "QV" names a
+    // compressed packet for peer 342, and there is neither.
+    if (error == TNetError::NotOurs || error == TNetError::TooShort) {
+        if (!ForNoPeer(data))
+            return 0; // for a peer: ENet checks that it comes from that peer's address
+        // A joiner takes no connections at all.
+        return self->host_ && self->Admit(data, host->receivedAddress.host, host->receivedAddress.port) ? 0 : 1;
+    }
+    if (!self->host_ || error != TNetError::None || TypeOf(message) != TNetType::Probe)
+        return 1; // ours but not a probe to a host: nothing to answer
+    // Discovery is for the host's own networks: a probe from anywhere else gets no answer, so
+    // the ticket stays on the local network and nothing is reflected to a forged address.
+    const uint32_t now = host->serviceTime;
+    if (!self->subnetsRead_ || ENET_TIME_DIFFERENCE(now, self->subnetsAt_) >= SubnetsEveryMs) {
+        self->subnets_ = LocalSubnets();
+        self->subnetsAt_ = now;
+        self->subnetsRead_ = true;
+    }
+    if (!OnSubnets(self->subnets_, ENET_NET_TO_HOST_32(host->receivedAddress.host)))
+        return 1;
+    if (!self->answerLimit_.Allow(host->receivedAddress.host, now))
         return 1; // a flood of probes is not answered in kind
     TNetHere here;
     here.Nonce = std::get<TNetProbe>(message).Nonce;
@@ -323,6 +436,7 @@ int TEnetTransport::Intercept(ENetHost* host, ENetEvent*)
     here.Waiting = self->peer_ == nullptr;
     here.ProgramVersion = self->options_.ProgramVersion;
     here.Name = self->options_.Name;
+    here.Ticket = self->options_.Ticket;
     const std::vector<uint8_t> bytes = EncodePacket(here);
     ENetBuffer buffer;
     buffer.data = const_cast<uint8_t*>(bytes.data());

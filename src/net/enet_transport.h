@@ -2,11 +2,20 @@
 //
 // The host listens on a port and takes the first player that connects; anyone else trying to
 // join is turned away at once (the joiner's transport ends with GameFull). The host also answers
-// LAN discovery probes (discovery.h) that reach its port, so one port serves both.
+// LAN discovery probes (discovery.h) that reach its port from its own networks, so one port
+// serves both.
 // A peer that stops answering is dropped after TimeoutMs, and so is a connection attempt to a
 // host that never answers; the ends are told as TimedOut and NoAnswer.
+//
+// The gate: every datagram passes ENet's intercept before ENet sees it. A connection request
+// must carry the host's ticket (in ENet's connect data); one without it is dropped unanswered,
+// before ENet keeps anything for it, so to whoever does not hold the ticket the port is silent
+// and nothing is sent back to a forged address. A host keeps at most one handshake per address
+// (a newer request from it replaces the older), and anything not its player's (a handshake, a
+// goodbye) for HandshakeMs at most.
 #pragma once
 
+#include "net/addresses.h"
 #include "net/discovery.h"
 #include "net/transport.h"
 
@@ -14,6 +23,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,6 +34,9 @@ constexpr uint16_t NetDefaultPort = 24750;
 
 // Starts ENet once for the process; false with the reason when it cannot.
 bool EnetStart(std::string& error);
+
+// A fresh secret for a hosting run: random, from 1 to CodeMaxTicket (it goes into the invite code).
+uint32_t NewEnetTicket();
 
 struct TEnetOptions {
     // The local address to listen on or send from ("" for every interface); tests use 127.0.0.1.
@@ -37,6 +50,13 @@ struct TEnetOptions {
     // attempt whenever one goes unanswered, so that a host whose router opens only once it has
     // sent to this side (hole punching) is reached when it does.
     uint32_t ConnectMs = 0;
+    // The host: what a connection request must carry to be answered at all. The joiner: what
+    // it carries, from the invite code or the host's discovery answer. 0 on both sides is a
+    // host open to every connection.
+    uint32_t Ticket = 0;
+    // How long a host keeps a connection that is not its player's: a handshake under way (one
+    // round trip, and a resend or two, on a working link), or a goodbye to one turned away.
+    uint32_t HandshakeMs = 2000;
 };
 
 // A datagram on the game's socket that is neither ENet's nor discovery's (a STUN answer, a
@@ -64,6 +84,8 @@ public:
     uint16_t Port() const;
     // ENet's smoothed round trip to the peer, 0 without one.
     uint32_t RoundTripMs() const;
+    // A host: the connections it keeps that are not its player's (handshakes, goodbyes).
+    size_t Others() const;
 
     // Sends one datagram from the game's own socket (STUN asks the router's mapping of it).
     void SendDatagram(uint32_t address, uint16_t port, std::span<const uint8_t> data);
@@ -74,6 +96,9 @@ private:
     TEnetTransport(bool host, const TEnetOptions& options);
     void Handle(const struct _ENetEvent& event);
     void Watch();
+    void Sweep(); // a host: ends what is not its player's once it has lasted HandshakeMs
+    // A host: whether a datagram addressed to no peer yet (a connection request) may reach ENet.
+    bool Admit(std::span<const uint8_t> data, uint32_t from, uint16_t fromPort);
     bool TryAgain(); // a joiner's fresh attempt while ConnectMs lasts
     static int Intercept(_ENetHost* host, struct _ENetEvent* event);
 
@@ -99,4 +124,15 @@ private:
     };
     std::vector<TTurnedAway> turnedAway_;
     bool IsTurnedAway(uint32_t host) const;
+    // Each ENet peer slot's connection and state when the host first saw them (ENet's clock).
+    struct TSlot {
+        uint32_t ConnectId = 0;
+        int State = 0;
+        uint32_t Since = 0;
+    };
+    std::vector<TSlot> slots_;
+    // This machine's networks, for discovery answers (refreshed now and then).
+    std::vector<TSubnet> subnets_;
+    uint32_t subnetsAt_ = 0;
+    bool subnetsRead_ = false;
 };

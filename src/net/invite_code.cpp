@@ -7,9 +7,18 @@ namespace {
 
 constexpr std::string_view Alphabet = "23456789ABCDEFGHJKMNPQRSTUVWXYZ";
 constexpr uint64_t Base = 31; // prime: every weight of the check has an inverse
-constexpr int DataSymbols = 10; // 31^10 > 2^49: address, port and kind
-constexpr int CodeSymbols = DataSymbols + 1;
 static_assert(Alphabet.size() == Base);
+// An answer: kind, address and port, 49 bits (31^10 > 2^49). An invite: the ticket above them,
+// 79 bits (31^16 > 2^79).
+constexpr int LowBits = 49;
+constexpr uint64_t LowMask = (uint64_t{1} << LowBits) - 1;
+constexpr int AnswerSymbols = 10, InviteSymbols = 16;
+constexpr int MaxSymbols = InviteSymbols + 1;
+
+// A code's number: the ticket (High) above the kind, address and port (Low).
+struct TValue {
+    uint64_t High = 0, Low = 0;
+};
 
 int SymbolValue(char c)
 {
@@ -19,17 +28,19 @@ int SymbolValue(char c)
 }
 
 // Weighted sum: one changed symbol moves it by weight * change, two swapped neighbours by
-// the difference of their values; neither is a multiple of 31.
-int CheckOf(const std::array<int, DataSymbols>& digits)
+// the difference of their values (the check itself weighs one more than the last symbol);
+// with weights below 31, none of these is a multiple of 31.
+int CheckOf(const int* digits, int count)
 {
     uint64_t sum = 0;
-    for (int i = 0; i < DataSymbols; ++i)
-        sum += static_cast<uint64_t>(i + 1) * static_cast<uint64_t>(digits[static_cast<size_t>(i)]);
+    for (int i = 0; i < count; ++i)
+        sum += static_cast<uint64_t>(i + 1) * static_cast<uint64_t>(digits[i]);
     return static_cast<int>(sum % Base);
 }
 
-// The symbols of a text, separators left out; false on any other character or a wrong count.
-bool Symbols(std::string_view text, std::array<int, CodeSymbols>& out, size_t& count)
+// The symbols of a text, separators left out; false on any other character or a count that
+// is neither an answer's nor an invite's.
+bool Symbols(std::string_view text, std::array<int, MaxSymbols>& out, size_t& count)
 {
     count = 0;
     bool ok = true;
@@ -43,46 +54,86 @@ bool Symbols(std::string_view text, std::array<int, CodeSymbols>& out, size_t& c
             out[count] = v;
         ++count;
     }
-    return ok && count == CodeSymbols;
+    return ok && (count == AnswerSymbols + 1 || count == InviteSymbols + 1);
+}
+
+// Divides the value by 31 in place and gives the remainder; High stays below 2^32, so the
+// partial sums fit in 64 bits.
+int TakeDigit(TValue& v)
+{
+    const uint64_t highRest = v.High % Base;
+    v.High /= Base;
+    const uint64_t low = (highRest << LowBits) | v.Low;
+    v.Low = low / Base;
+    return static_cast<int>(low % Base);
+}
+
+std::string Grouped(const std::string& plain)
+{
+    if (plain.size() == AnswerSymbols + 1)
+        return plain.substr(0, 4) + "-" + plain.substr(4, 4) + "-" + plain.substr(8);
+    return plain.substr(0, 6) + "-" + plain.substr(6, 6) + "-" + plain.substr(12);
 }
 
 } // namespace
 
+bool CodeAddressUsable(const TCodeAddress& address)
+{
+    const uint32_t first = address.Address >> 24;
+    // 0/8 is "this network", 127/8 this machine (a code is always for another one: one machine
+    // joins itself by address), 224/4 multicast, 240/4 reserved and the broadcast address.
+    if (first == 0 || first == 127 || first >= 224)
+        return false;
+    if (address.Kind == TCodeKind::Answer)
+        return address.Port != 0 && address.Ticket == 0;
+    return address.Port >= CodeMinInvitePort && address.Ticket <= CodeMaxTicket;
+}
+
 std::string EncodeCode(const TCodeAddress& address)
 {
-    uint64_t value = (static_cast<uint64_t>(address.Kind == TCodeKind::Answer) << 48) |
-                     (static_cast<uint64_t>(address.Address) << 16) | address.Port;
-    std::array<int, DataSymbols> digits{};
-    for (int i = DataSymbols - 1; i >= 0; --i) {
-        digits[static_cast<size_t>(i)] = static_cast<int>(value % Base);
-        value /= Base;
-    }
+    // An invite without a ticket (a host open to all) keeps an answer's length.
+    const bool invite = address.Kind == TCodeKind::Invite && (address.Ticket & CodeMaxTicket) != 0;
+    TValue value;
+    value.High = invite ? (address.Ticket & CodeMaxTicket) : 0;
+    value.Low = (static_cast<uint64_t>(address.Kind == TCodeKind::Answer) << 48) |
+                (static_cast<uint64_t>(address.Address) << 16) | address.Port;
+    const int symbols = invite ? InviteSymbols : AnswerSymbols;
+    std::array<int, InviteSymbols> digits{};
+    for (int i = symbols - 1; i >= 0; --i)
+        digits[static_cast<size_t>(i)] = TakeDigit(value);
     std::string plain;
-    for (const int d : digits)
-        plain += Alphabet[static_cast<size_t>(d)];
-    plain += Alphabet[static_cast<size_t>(CheckOf(digits))];
-    return plain.substr(0, 4) + "-" + plain.substr(4, 4) + "-" + plain.substr(8);
+    for (int i = 0; i < symbols; ++i)
+        plain += Alphabet[static_cast<size_t>(digits[static_cast<size_t>(i)])];
+    plain += Alphabet[static_cast<size_t>(CheckOf(digits.data(), symbols))];
+    return Grouped(plain);
 }
 
 std::optional<TCodeAddress> DecodeCode(std::string_view text)
 {
-    std::array<int, CodeSymbols> symbols{};
+    std::array<int, MaxSymbols> symbols{};
     size_t count = 0;
     if (!Symbols(text, symbols, count))
         return std::nullopt;
-    std::array<int, DataSymbols> digits{};
-    uint64_t value = 0;
-    for (int i = 0; i < DataSymbols; ++i) {
-        digits[static_cast<size_t>(i)] = symbols[static_cast<size_t>(i)];
-        value = value * Base + static_cast<uint64_t>(symbols[static_cast<size_t>(i)]);
-    }
-    if (CheckOf(digits) != symbols[DataSymbols] || value >> 49 != 0)
+    const int data = static_cast<int>(count) - 1;
+    if (CheckOf(symbols.data(), data) != symbols[static_cast<size_t>(data)])
         return std::nullopt;
+    TValue value;
+    for (int i = 0; i < data; ++i) {
+        const uint64_t low = value.Low * Base + static_cast<uint64_t>(symbols[static_cast<size_t>(i)]);
+        value.High = value.High * Base + (low >> LowBits);
+        value.Low = low & LowMask;
+    }
     TCodeAddress out;
-    out.Kind = (value >> 48) != 0 ? TCodeKind::Answer : TCodeKind::Invite;
-    out.Address = static_cast<uint32_t>(value >> 16);
-    out.Port = static_cast<uint16_t>(value);
-    if (out.Address == 0 || out.Port == 0)
+    out.Kind = (value.Low >> 48) != 0 ? TCodeKind::Answer : TCodeKind::Invite;
+    // The longer codes are invites with a ticket; the shorter an answer, or an invite without one.
+    const bool fits = data == InviteSymbols ? out.Kind == TCodeKind::Invite && value.High != 0 && value.High <= CodeMaxTicket
+                                            : value.High == 0;
+    if (!fits)
+        return std::nullopt;
+    out.Address = static_cast<uint32_t>(value.Low >> 16);
+    out.Port = static_cast<uint16_t>(value.Low);
+    out.Ticket = static_cast<uint32_t>(value.High);
+    if (!CodeAddressUsable(out))
         return std::nullopt;
     return out;
 }
@@ -103,7 +154,9 @@ bool LooksLikeCode(std::string_view text)
         else
             return false;
     }
-    return separated && symbols + 1 >= CodeSymbols && symbols <= CodeSymbols + 1;
+    // A symbol short or one too many of either length.
+    const auto near = [&](size_t length) { return symbols + 1 >= length && symbols <= length + 1; };
+    return separated && (near(AnswerSymbols + 1) || near(InviteSymbols + 1));
 }
 
 std::string FormatAddress(uint32_t address)

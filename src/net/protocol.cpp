@@ -160,6 +160,7 @@ void Put(TWriter& w, const TNetProbe& m) { w.U32(m.Nonce); }
 void Put(TWriter& w, const TNetHere& m)
 {
     w.U32(m.Nonce);
+    w.U32(m.Ticket);
     w.U16(m.Port);
     w.U8(m.Waiting ? 1 : 0);
     w.Text(m.ProgramVersion);
@@ -259,6 +260,7 @@ bool Get(TReader& r, TNetProbe& m)
 bool Get(TReader& r, TNetHere& m)
 {
     m.Nonce = r.U32();
+    m.Ticket = r.U32();
     m.Port = r.U16();
     m.Waiting = r.Bool();
     m.ProgramVersion = r.Text();

@@ -22,7 +22,7 @@
 #include <variant>
 #include <vector>
 
-constexpr uint8_t NetProtocolVersion = 1;
+constexpr uint8_t NetProtocolVersion = 2;
 constexpr size_t NetMaxPacket = 256;   // no message is longer; a longer packet is refused
 constexpr size_t NetMaxText = 32;      // bytes of a program version or host name
 constexpr int NetMaxFrogs = 6;
@@ -164,6 +164,7 @@ struct TNetHere {
     bool Waiting = false; // no second player yet
     std::string ProgramVersion;
     std::string Name;     // the host's name, may be empty
+    uint32_t Ticket = 0;  // what a connection to the host must carry (sent after the nonce)
     bool operator==(const TNetHere&) const = default;
 };
 

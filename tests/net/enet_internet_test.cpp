@@ -6,6 +6,7 @@
 #include "net/enet_transport.h"
 #include "net/stun.h"
 
+#include <enet/enet.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -24,14 +25,36 @@ TEnetOptions Loopback(uint32_t timeoutMs, uint32_t connectMs)
     return o;
 }
 
-// A free UDP port on loopback: a host opened and closed at once.
-uint16_t FreePort()
-{
-    std::string error;
-    auto probe = TEnetTransport::Host(0, Loopback(300, 0), error);
-    EXPECT_TRUE(probe) << error;
-    return probe ? probe->Port() : 0;
-}
+// A UDP socket on loopback that takes datagrams and never answers: a port where no host is
+// (yet). It holds the port until it is closed, so that no other test running beside this one
+// can take it meanwhile.
+class TQuietPort {
+public:
+    TQuietPort()
+    {
+        std::string error;
+        EXPECT_TRUE(EnetStart(error)) << error;
+        socket_ = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+        ENetAddress at{};
+        enet_address_set_host_ip(&at, "127.0.0.1");
+        EXPECT_EQ(enet_socket_bind(socket_, &at), 0);
+        EXPECT_EQ(enet_socket_get_address(socket_, &at), 0);
+        port_ = at.port;
+    }
+    ~TQuietPort() { Close(); }
+    uint16_t Port() const { return port_; }
+    // Frees the port for a host to listen on.
+    void Close()
+    {
+        if (socket_ != ENET_SOCKET_NULL)
+            enet_socket_destroy(socket_);
+        socket_ = ENET_SOCKET_NULL;
+    }
+
+private:
+    ENetSocket socket_ = ENET_SOCKET_NULL;
+    uint16_t port_ = 0;
+};
 
 // Polls until an event of `kind` comes, or `seconds` pass.
 bool WaitFor(std::initializer_list<TEnetTransport*> ends, TEnetTransport* who, TNetEventKind kind, double seconds,
@@ -55,13 +78,15 @@ bool WaitFor(std::initializer_list<TEnetTransport*> ends, TEnetTransport* who, T
 
 TEST(NetEnetInternet, JoinerKeepsTryingUntilTheHostIsThere)
 {
-    const uint16_t port = FreePort();
+    TQuietPort quiet;
+    const uint16_t port = quiet.Port();
     std::string error;
     // Each attempt lasts 300 ms; the joiner goes on for 4 s. The host opens after 1 s, when a
     // single attempt would long have given up.
     auto joiner = TEnetTransport::Join("127.0.0.1", port, Loopback(300, 4000), error);
     ASSERT_TRUE(joiner) << error;
     EXPECT_FALSE(WaitFor({joiner.get()}, joiner.get(), TNetEventKind::Disconnected, 1.0));
+    quiet.Close();
     auto host = TEnetTransport::Host(port, Loopback(300, 0), error);
     ASSERT_TRUE(host) << error;
     EXPECT_TRUE(WaitFor({host.get(), joiner.get()}, joiner.get(), TNetEventKind::Connected, 3.0));
@@ -69,7 +94,8 @@ TEST(NetEnetInternet, JoinerKeepsTryingUntilTheHostIsThere)
 
 TEST(NetEnetInternet, JoinerGivesUpWhenItsTimeIsOver)
 {
-    const uint16_t port = FreePort();
+    const TQuietPort quiet;
+    const uint16_t port = quiet.Port();
     std::string error;
     const auto start = TClock::now();
     auto joiner = TEnetTransport::Join("127.0.0.1", port, Loopback(300, 1200), error);
@@ -78,7 +104,9 @@ TEST(NetEnetInternet, JoinerGivesUpWhenItsTimeIsOver)
     ASSERT_TRUE(WaitFor({joiner.get()}, joiner.get(), TNetEventKind::Disconnected, 5.0, &end));
     EXPECT_EQ(end, TNetEnd::NoAnswer);
     const double took = std::chrono::duration<double>(TClock::now() - start).count();
-    EXPECT_GE(took, 1.2); // not before its time is over
+    // Not before its time is over: ENet's clock counts whole milliseconds, so its 1200 may be
+    // a little over 1199 real ones.
+    EXPECT_GE(took, 1.199);
     EXPECT_LT(took, 3.0); // and not long after: one attempt more at most
 }
 

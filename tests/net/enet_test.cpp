@@ -369,7 +369,9 @@ TEST(NetEnet, VanishedPeerAndSilentHostAreNoticed)
 
 TEST(NetEnet, DiscoveryFindsAWaitingHostOnItsGamePort)
 {
-    auto host = MakeHost();
+    TEnetOptions options = Loopback();
+    options.Ticket = 0x2BADCAFE & 0x3FFFFFFF;
+    auto host = MakeHost(options);
     ASSERT_TRUE(host);
     TPump pump;
     auto find = [&](TNetDiscovery& d) {
@@ -386,19 +388,25 @@ TEST(NetEnet, DiscoveryFindsAWaitingHostOnItsGamePort)
     EXPECT_TRUE(h.Waiting);
     EXPECT_EQ(h.ProgramVersion, "9.9.9");
     EXPECT_EQ(h.Name, "pond");
+    EXPECT_EQ(h.Ticket, options.Ticket) << "a prober on the host's own machine is told the ticket";
+    EXPECT_EQ(before.FoundAt("127.0.0.1"), &h);
+    EXPECT_EQ(before.FoundAt("127.0.0.2"), nullptr);
 
     // Probes do not disturb a joiner, and a host with its player says it is no longer waiting.
-    auto joiner = MakeJoiner(host->Port());
+    auto joiner = MakeJoiner(host->Port(), options);
     ASSERT_TRUE(pump.Until({host.get(), joiner.get()}, [&] { return host->Connected() && joiner->Connected(); }, 3));
     TNetDiscovery after;
     ASSERT_TRUE(find(after));
     EXPECT_FALSE(after.Found()[0].Waiting);
     EXPECT_TRUE(joiner->Connected());
 
-    // A port where nothing listens: the probe goes unanswered and nothing is found. The
-    // discovery stays usable: once something listens there, its next probe arrives, and an
-    // answer for another probe is ignored while one for this probe is found.
-    const uint16_t closed = static_cast<uint16_t>(host->Port() == 65535 ? 65534 : host->Port() + 1);
+    // A port where nobody answers: the probe goes unanswered and nothing is found. The
+    // discovery stays usable: once something answers there, an answer for another probe is
+    // ignored while one for this probe is found. (The port is held all along, so that no other
+    // test's socket takes it meanwhile.)
+    TFakeHost late(0);
+    ASSERT_TRUE(late.Open());
+    const uint16_t closed = late.Port();
     TNetDiscovery nobody;
     std::string error;
     ASSERT_TRUE(nobody.Start("127.0.0.1", closed, error)) << error;
@@ -406,8 +414,7 @@ TEST(NetEnet, DiscoveryFindsAWaitingHostOnItsGamePort)
     EXPECT_FALSE(nobody.Poll());
     EXPECT_TRUE(nobody.Found().empty());
 
-    TFakeHost late(closed);
-    ASSERT_TRUE(late.Open());
+    late.Drain();
     nobody.Probe();
     uint32_t nonce = 0;
     ENetAddress from{};
@@ -425,8 +432,9 @@ TEST(NetEnet, DiscoveryFindsAWaitingHostOnItsGamePort)
     EXPECT_EQ(nobody.Found()[0].Port, closed);
 }
 
-// Anyone who hears the broadcast probe can answer it: the list keeps a few hosts, and a source
-// that answers again and again is held to a few answers a second.
+// Anyone who hears the broadcast probe can answer it: the list keeps a few hosts, one line per
+// address however many ports it answers for, and a source that answers again and again is held
+// to a few answers a second.
 TEST(NetEnet, DiscoveryKeepsAFewHostsAndLimitsEachSource)
 {
     TFakeHost listener(0);
@@ -437,26 +445,63 @@ TEST(NetEnet, DiscoveryKeepsAFewHostsAndLimitsEachSource)
     uint32_t nonce = 0;
     ENetAddress joiner{};
     ASSERT_TRUE(listener.ReceiveProbe(nonce, joiner));
+    TPump pump;
 
+    // One machine answers for six ports: it takes one line, and its latest answer replaces it.
+    TFakeHost multi(0, "127.0.0.2");
+    ASSERT_TRUE(multi.Open());
+    for (uint16_t port = 2000; port < 2000 + NetMaxFoundHosts; ++port)
+        multi.Answer(joiner, {nonce, port, true, "9.9.9", "multi"});
+    ASSERT_TRUE(pump.Until({}, [&] { d.Poll(); return !d.Found().empty(); }, 3));
+    d.Poll(); // the rest was sent before and has arrived on loopback
+    ASSERT_EQ(d.Found().size(), 1u);
+    EXPECT_EQ(d.Found()[0].Address, "127.0.0.2");
+    EXPECT_TRUE(pump.Until({}, [&] {
+        multi.Answer(joiner, {nonce, 2100, true, "9.9.9", "multi"});
+        d.Poll();
+        return d.Found()[0].Port == 2100;
+    }, 3));
+    EXPECT_EQ(d.Found().size(), 1u);
+
+    // Forty more machines: the list fills up and holds no more.
+    std::vector<std::string> addresses;
+    for (int i = 0; i < 40; ++i)
+        addresses.push_back("127.0.1." + std::to_string(10 + i));
     std::vector<std::unique_ptr<TFakeHost>> fakes;
     for (int i = 0; i < 40; ++i) {
-        fakes.push_back(std::make_unique<TFakeHost>(0));
+        fakes.push_back(std::make_unique<TFakeHost>(0, addresses[static_cast<size_t>(i)].c_str()));
         ASSERT_TRUE(fakes.back()->Open());
         fakes.back()->Answer(joiner, {nonce, static_cast<uint16_t>(1000 + i), true, "9.9.9", "fake"});
     }
-    TPump pump;
-    pump.Until({}, [&] { d.Poll(); return false; }, 0.3);
+    ASSERT_TRUE(pump.Until({}, [&] { d.Poll(); return d.Found().size() == NetMaxFoundHosts; }, 3));
+    d.Poll(); // whatever else was sent before has arrived on loopback: none of it is kept
     EXPECT_EQ(d.Found().size(), NetMaxFoundHosts);
 
     // One listed source answers 50 times at once, the last answer new: only its first few count.
-    const uint16_t port = d.Found()[0].Port;
+    const uint16_t port = d.Found()[1].Port;
     TFakeHost& chatty = *fakes[port - 1000];
     for (int i = 0; i < 50; ++i)
         chatty.Answer(joiner, {nonce, port, i % 2 == 0, "9.9.9", i == 49 ? "last" : "fake"});
     pump.Until({}, [&] { d.Poll(); return false; }, 0.2);
     ASSERT_EQ(d.Found().size(), NetMaxFoundHosts);
-    EXPECT_EQ(d.Found()[0].Port, port);
-    EXPECT_EQ(d.Found()[0].Name, "fake") << "a source's 50th answer in one second was taken";
+    EXPECT_EQ(d.Found()[1].Port, port);
+    EXPECT_EQ(d.Found()[1].Name, "fake") << "a source's 50th answer in one second was taken";
+}
+
+// Each source is held to its share; past the sources it tells apart in a second, all sources
+// together are held to the total, so a flood from forged addresses is bounded too.
+TEST(NetEnet, SourceLimitHoldsEachSourceAndAllTogether)
+{
+    TNetSourceLimit limit(2, 10, 4);
+    int allowed = 0;
+    for (int i = 0; i < 5; ++i)
+        allowed += limit.Allow(7, 1000);
+    EXPECT_EQ(allowed, 2) << "one source";
+    for (uint64_t source = 100; source < 200; ++source)
+        allowed += limit.Allow(source, 1500);
+    EXPECT_EQ(allowed, 10) << "a hundred sources, more than it tells apart";
+    EXPECT_FALSE(limit.Allow(8, 1999));
+    EXPECT_TRUE(limit.Allow(7, 2000)) << "the next second";
 }
 
 // A flood of probes from one address neither hides the host from a real joiner nor makes the

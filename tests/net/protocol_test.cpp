@@ -50,7 +50,7 @@ std::vector<TNetMessage> EveryMessage()
         TNetPong{5, 18},
         TNetLeave{},
         TNetProbe{0xA5A5A5A5u},
-        TNetHere{0xA5A5A5A5u, 24750, true, "1.0.0", "kitchen pc"},
+        TNetHere{0xA5A5A5A5u, 24750, true, "1.0.0", "kitchen pc", 0x3FFFFFFFu},
     };
 }
 
@@ -147,6 +147,7 @@ TEST(NetProtocol, RefusesDamagedAndSenselessPackets)
         {"hello's text over the limit", longText, TNetError::BadValue},
         {"hello's text longer than the packet", Patched(TNetHello{{"1.0", 1, 2, 3}}, 4, 30), TNetError::BadLength},
         {"one frog", startWith([](TNetStart& s) { s.Settings.FrogCount = 1; s.Settings.Frogs[2] = s.Settings.Frogs[1] = {}; }), TNetError::BadValue},
+        {"one frog, player 2's", startWith([](TNetStart& s) { s.Settings.FrogCount = 1; s.Settings.Frogs[0] = s.Settings.Frogs[1]; s.Settings.Frogs[2] = s.Settings.Frogs[1] = {}; }), TNetError::BadValue},
         {"seven frogs", Patched(start, 14, 7), TNetError::BadValue},
         {"no frog for player 2", startWith([](TNetStart& s) { s.Settings.Frogs[1].Control = 3; }), TNetError::BadValue},
         {"unknown control", startWith([](TNetStart& s) { s.Settings.Frogs[2].Control = 5; }), TNetError::BadValue},
@@ -158,7 +159,7 @@ TEST(NetProtocol, RefusesDamagedAndSenselessPackets)
         {"pond too narrow", startWith([](TNetStart& s) { s.Settings.WorldWidth = 159; }), TNetError::BadValue},
         {"pond too wide", startWith([](TNetStart& s) { s.Settings.WorldWidth = NetMaxWorldWidth + 1; }), TNetError::BadValue},
         {"here without port", EncodePacket(TNetHere{1, 0, true, "1.0", ""}), TNetError::BadValue},
-        {"here with waiting flag 2", Patched(TNetHere{1, 5, true, "1.0", ""}, 10, 2), TNetError::BadValue},
+        {"here with waiting flag 2", Patched(TNetHere{1, 5, true, "1.0", ""}, 14, 2), TNetError::BadValue},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Decode(c.bytes), c.want) << c.what << " (" << NetErrorName(Decode(c.bytes)) << ")";

@@ -15,8 +15,8 @@
 
 namespace {
 
-const std::string Answer = EncodeCode({0x7F000001, 24750, TCodeKind::Answer}); // 127.0.0.1
-const std::string Invite = EncodeCode({0x7F000001, 4000, TCodeKind::Invite});
+const std::string Answer = EncodeCode({0x0A000009, 24750, TCodeKind::Answer}); // 10.0.0.9
+const std::string Invite = EncodeCode({0x0A000009, 4000, TCodeKind::Invite});
 
 std::string Lower(std::string s)
 {
@@ -125,8 +125,8 @@ TEST(Paste, TheHostsLetInByCodeTakesAPastedCodeAtOnce)
         std::string typedAfter;
         std::string shown;
     } cases[] = {
-        {"a code over what was typed", "XY", Answer, "", "LETTING IN 127.0.0.1:24750"},
-        {"the start of a code, typed on", "", Answer.substr(0, 5), Answer.substr(5), "LETTING IN 127.0.0.1:24750"},
+        {"a code over what was typed", "XY", Answer, "", "LETTING IN 10.0.0.9:24750"},
+        {"the start of a code, typed on", "", Answer.substr(0, 5), Answer.substr(5), "LETTING IN 10.0.0.9:24750"},
         {"a mistyped code", "", Mistyped(Answer), "", "THAT CODE IS NOT RIGHT"},
         {"an invite code", "", Invite, "", "THAT IS AN INVITE CODE: THE JOINER'S ANSWER CODE LETS THEM IN"},
         {"a long text is refused whole", "", "NOT A CODE BUT A LONG TEXT", "", "THAT CODE IS NOT RIGHT"},
