@@ -1,8 +1,9 @@
-// Play across the internet, beside the network game: the host asks its router for the port,
-// learns its internet address by STUN from the game's own socket, and shows it with an invite
-// code; a joiner who came by code and is not answered within a few seconds learns its own
-// address and shows an answer code; an answer code given to the host makes it send to that
-// address for a while, so that both routers let the other side's packets in.
+// Play across the internet over ENet, beside a run's connection: the host asks its router for
+// the port (net/portmap.h), learns its internet address by STUN from the game's own socket
+// (public_address.h) and shows it with an invite code; a joiner who came by code and is not
+// answered within a few seconds learns its own address and shows an answer code; an answer
+// code given to the host (LET IN BY CODE, let_in.h, or a line on standard input without a
+// window, stdin_lines.h) makes it send to that address for a while (hole_punch.h).
 #pragma once
 
 #include <cstdint>
@@ -10,14 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "online/hole_punch.h"
+#include "online/let_in.h"
+#include "online/public_address.h"
 #include "online/reach.h"
 
-class TEnetTransport;
 class TConfig;
+class TEnetTransport;
+class TPortMapper;
+class TStdinLines;
 struct TGameOptions;
-
-// The STUN servers asked when neither --stun nor the settings file names any.
-extern const char* const DefaultStunServers;
 
 class TInternet final : public TNetReach {
 public:
@@ -33,36 +36,39 @@ public:
     TInternet& operator=(const TInternet&) = delete;
 
     // Once per process tick: the STUN exchange, the port mapping's result, answer codes read
-    // from standard input (a host without window), hole punching. `connected`: the other
-    // player is here.
+    // from standard input (a host without window), hole punching.
     void Tick(int64_t nowMs, bool connected) override;
-    // Lines for the title while no game runs.
     std::vector<std::string> TitleLines() const override;
     // A host with a window takes answer codes on its title (LET IN BY CODE).
     bool TakesCodes() const override;
+    void Type(const std::string& typed, bool backspace) override;
+    void Paste(const std::string& text) override;
+    std::string NoAnswerHint() const override;
     // An answer code given to the host: sends to its address for a while. False, with the
     // message to show, when the code is not a correct answer code.
     bool LetIn(const std::string& code, std::string& message);
-    // Keys typed on a host's title (LET IN BY CODE): letters, digits and dashes, Backspace;
-    // a whole code is taken at once, right or not.
-    void Type(const std::string& typed, bool backspace) override;
-    // A text pasted there (PastedText's): it takes the place of what was typed; a whole code
-    // (or anything as long) is taken at once, a shorter text waits to be typed on. A text
-    // without letters or digits changes nothing.
-    void Paste(const std::string& text) override;
-    // The hint for a joiner that was never answered.
-    std::string NoAnswerHint() const override;
-
-    struct TState;
 
 private:
-    explicit TInternet(std::unique_ptr<TState> state);
-    // LET IN BY CODE: the code held, right or not; the field is emptied.
-    void TakeTyped();
-    std::unique_ptr<TState> state_;
-};
+    TInternet(TEnetTransport& transport, bool host, const TGameOptions& options, const TConfig* settings);
+    void TellHostsAddress();
+    void TellAnswerCode();
 
-// The servers named by --stun, else by the settings file's [Network] StunServers, else the
-// default list: names or addresses with an optional port, separated by spaces or commas;
-// "none" for none.
-std::vector<std::string> StunServerList(const std::string& option, const TConfig* settings);
+    TEnetTransport& transport_;
+    const bool host_;
+    const bool windowless_;
+    TDatagramSend send_;
+    TPublicAddress address_;
+    std::unique_ptr<TPortMapper> mapper_;
+    std::unique_ptr<TStdinLines> stdin_;
+    THolePunch punch_;
+    TLetInField field_;
+    int64_t startMs_ = -1;
+    bool told_ = false; // the host's address (or a joiner's answer code) has been told
+    bool connected_ = false;
+    std::vector<std::string> addressLines_; // the host's internet address and invite code
+    std::string answerCode_;                // a joiner's, once learned
+    bool answered_ = false;                 // the joiner was let in: the request to the host goes
+    // A joiner's host.
+    uint32_t hostAddress_ = 0;
+    uint16_t hostPort_ = 0;
+};
