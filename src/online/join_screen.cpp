@@ -157,15 +157,17 @@ TJoinScreen::TOutcome TJoinScreen::Tick()
     in.Paste = Inp.PasteAsked();
     if (in.Paste)
         in.Pasted = PastedText(ClipboardText(), TNetEntry::MaxLength);
-    for (int code = 1; code < 256 && !in.Paste; ++code) {
-        if (!Inp.KeyPressed(code))
-            continue;
-        bool steers = false; // player 1's keys move through the lines
-        for (int a = 0; a < 5; ++a)
-            steers = steers || KeyBindings[0][a] == code || KeyBindings[1][a] == code;
-        const char c = EntryCharacter(code);
-        if (c && !steers)
-            in.Typed += c;
+    if (!in.Paste) {
+        // Player 1's keys move through the lines (a keypad's digits among them) and type nothing.
+        const auto steers = [](int code) {
+            for (int a = 0; a < 5; ++a)
+                if (code != 0 && (KeyBindings[0][a] == code || KeyBindings[1][a] == code))
+                    return true;
+            return false;
+        };
+        for (const char c : TypedText(steers))
+            // ':' also on its key without Shift, where nothing else an address holds is.
+            in.Typed += c == ';' ? ':' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     in.Backspace = Inp.KeyPressed(BackspaceKey);
     in.Up = ActionPressed(0);

@@ -458,10 +458,10 @@ void TNetRun::TitleTick()
     } else if (letIn) {
         // LET IN BY CODE: an answer code typed on the host's title; the menu does not move
         // under the letters typed.
-        for (int code = 1; code < 256; ++code)
-            if (Inp.KeyPressed(code))
-                if (const char c = EntryCharacter(code))
-                    typed += c;
+        // Space chooses the menu's line, as everywhere, and no code holds one.
+        for (const char c : TypedText())
+            if (c != ' ')
+                typed += c;
         reach_->Type(typed, Inp.KeyPressed(BackspaceKey));
     }
     if (Gra && Gra->Running)

@@ -55,24 +55,11 @@ std::string PastedText(std::string_view clipboard, size_t maxLength)
     return {};
 }
 
-char EntryCharacter(int scanCode)
+std::string TypedText(const std::function<bool(int code)>& skip)
 {
-    const std::string name = KeyName(scanCode);
-    if (name.size() == 1) {
-        const char c = name[0];
-        if (c >= 'A' && c <= 'Z')
-            return static_cast<char>(c - 'A' + 'a');
-        if ((c >= '0' && c <= '9') || c == '.' || c == '-')
-            return c;
-        if (c == ';')
-            return ':';
-        return '\0';
-    }
-    if (name.size() == 4 && name.compare(0, 3, "num") == 0 && name[3] >= '0' && name[3] <= '9')
-        return name[3];
-    if (name == "num 0")
-        return '0';
-    if (name == "num ,")
-        return '.';
-    return '\0';
+    std::string text;
+    for (const TKeyboard::TTyped& piece : Inp.Typed())
+        if (!skip || !skip(piece.Code))
+            text += piece.Text;
+    return text;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,6 @@
 // them. Empty when the clipboard holds none of them.
 std::string PastedText(std::string_view clipboard, size_t maxLength);
 
-// The character a key types on the entry screen ('\0' for none): letters, digits, '.', '-',
-// and ':' on the semicolon key (the port's separator without Shift).
-char EntryCharacter(int scanCode);
+// The text typed since the keyboard's read before, in the order typed, as the layout made it;
+// what keys for which `skip` is true typed (the screen's own keys) is left out.
+std::string TypedText(const std::function<bool(int code)>& skip = nullptr);

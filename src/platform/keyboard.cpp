@@ -150,16 +150,39 @@ int TKeyboard::Initialize(void* ownerWindow, TKeyReading reading)
 int TKeyboard::WatchEvent(void* keyboard, SDL_Event* event)
 {
     auto& self = *static_cast<TKeyboard*>(keyboard);
+    const Uint32 window = SDL_GetWindowID(static_cast<SDL_Window*>(self.window_));
+    if (event->type == SDL_TEXTINPUT && event->text.windowID == window) {
+        const std::lock_guard lock(self.textMutex_);
+        self.LatchText(event->text.text, self.lastPressed_);
+        // Text that follows without a key of its own (an input method's) is no key's.
+        self.lastPressed_ = 0;
+        return 1;
+    }
     const SDL_KeyboardEvent& key = event->key;
-    // Auto-repeat comes only while the key is held, and a held key reads as down anyway.
-    if (event->type != SDL_KEYDOWN || key.repeat != 0 || key.windowID != SDL_GetWindowID(static_cast<SDL_Window*>(self.window_)))
+    if (event->type != SDL_KEYDOWN || key.windowID != window)
         return 1;
     const int code = ScanCodeFromSDL(key.keysym.scancode);
+    {
+        // A key's text event follows its press; auto-repeat types again by the same key.
+        const std::lock_guard lock(self.textMutex_);
+        self.lastPressed_ = code;
+    }
+    // Auto-repeat comes only while the key is held, and a held key reads as down anyway.
+    if (key.repeat != 0)
+        return 1;
     if (code != 0)
         self.latched_[code / 64].fetch_or(uint64_t(1) << (code % 64));
     if (AsksPaste(key.keysym))
         self.pasteLatched_.store(true);
     return 1;
+}
+
+void TKeyboard::LatchText(const std::string& text, int code)
+{
+    if (text.empty() || textBytes_ + text.size() > MaxTypedBytes)
+        return;
+    textBytes_ += text.size();
+    textLatched_.push_back({text, code});
 }
 
 void TKeyboard::ReadModifierTaps()
@@ -204,6 +227,12 @@ int TKeyboard::Update()
         latched[i] = latched_[i].exchange(0);
     const bool paste = pasteLatched_.exchange(false);
     paste_ = false;
+    typed_.clear();
+    {
+        const std::lock_guard lock(textMutex_);
+        typed_.swap(textLatched_);
+        textBytes_ = 0;
+    }
     if (injected_) {
         state_ = injectedState_;
         state_[0] = 0;
@@ -214,6 +243,7 @@ int TKeyboard::Update()
     // Foreground only: a window in the background hears nothing, as every key were up, and
     // no modifier held waits to be let go.
     if (!initialized_ || SDL_GetKeyboardFocus() != static_cast<SDL_Window*>(window_)) {
+        typed_.clear();
         rawPrevious_.fill(0);
         tapPending_.fill(false);
         return initialized_ ? 0 : -1;
@@ -254,6 +284,12 @@ void TKeyboard::SetInjectedKey(int code, bool down)
 }
 
 void TKeyboard::ReleaseAllInjected() { injectedState_.fill(0); }
+
+void TKeyboard::InjectText(const std::string& text, int code)
+{
+    const std::lock_guard lock(textMutex_);
+    LatchText(text, code);
+}
 
 std::string KeyName(int code)
 {

@@ -14,13 +14,17 @@
 // - code 0 (and any code outside 1..255) never reads as down;
 // - a latching keyboard also hears a paste asked for (Ctrl+V, Shift+Insert, GUI+V), once;
 // - on a screen that takes pasted text, Ctrl, Shift and the GUI keys (a paste's first half)
-//   can be read as taps: pressed when let go with no other key pressed meanwhile.
+//   can be read as taps: pressed when let go with no other key pressed meanwhile;
+// - a latching keyboard also hears the text typed, in order and as the layout types it, for
+//   the fields that take a code or an address.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <vector>
 
 union SDL_Event;
 
@@ -58,6 +62,18 @@ public:
     // a line when it begins a Ctrl+V. Counts from the next Update; a modifier held when it is
     // turned off stays unread until it is let go, and its release is not a press.
     void ModifiersAsTaps(bool on) { modifierTaps_ = on; }
+    // The text typed since the read before, in the order typed and as the window system's
+    // layout made it (SDL's text input: UTF-8, composed characters included), piece by piece,
+    // each with the key whose press typed it (0 when none did, as with an input method). A
+    // field reads it instead of the keys pressed, which a late read would give out of order.
+    // Only a keyboard that latches presses hears it, and only while its window has the
+    // focus; what comes beyond MaxTypedBytes between two reads is dropped.
+    struct TTyped {
+        std::string Text;
+        int Code = 0;
+    };
+    const std::vector<TTyped>& Typed() const { return typed_; }
+    static constexpr size_t MaxTypedBytes = 256;
     // No mouse device is opened: the motion is always 0.
     int MouseDeltaX() const { return 0; }
     int MouseDeltaY() const { return 0; }
@@ -67,6 +83,8 @@ public:
     void UseInjectedState(bool on);
     void SetInjectedKey(int code, bool down);
     void ReleaseAllInjected();
+    // Text the next Update reads as typed, by the key `code`.
+    void InjectText(const std::string& text, int code);
 
 private:
     // SDL's event watch: notes the key presses of the owning window.
@@ -90,6 +108,15 @@ private:
     std::array<bool, 256> tapSpoiled_{};
     // Codes pressed since the last Update, a bit each; set from SDL's event watch.
     std::array<std::atomic<uint64_t>, 4> latched_{};
+    // Text typed since the last Update, from SDL's event watch (or injected), and the key last
+    // pressed, which the text that follows it was typed by.
+    std::mutex textMutex_;
+    std::vector<TTyped> textLatched_;
+    size_t textBytes_ = 0;
+    int lastPressed_ = 0;
+    std::vector<TTyped> typed_;
+    // Appends a piece of text within the byte bound (textMutex_ held).
+    void LatchText(const std::string& text, int code);
 };
 
 // The name shown for a scan code: fixed English texts, independent of the layout ("Arrow Up",

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "online/join_screen.h"
-#include "online/typing.h"
 
 namespace {
 
@@ -99,14 +98,4 @@ TEST(NetEntry, AHostFoundIsChosenFromTheListAndExitEnds)
     TNetEntryInput escape;
     escape.Escape = true;
     EXPECT_EQ(TNetEntry().Step(escape, found), TNetEntry::TChoice::Exit);
-}
-
-TEST(NetEntry, KeysTypeTheCharactersOfAnAddress)
-{
-    // Scan codes: 2..11 the digit row, 30 A, 52 '.', 12 '-', 39 ';' (':' here), 72 keypad 8,
-    // 83 keypad comma; Tab and Enter type nothing.
-    const std::vector<std::pair<int, char>> keys = {{2, '1'},  {11, '0'}, {30, 'a'}, {52, '.'}, {12, '-'},
-                                                    {39, ':'}, {72, '8'}, {83, '.'}, {15, '\0'}, {28, '\0'}};
-    for (const auto& [code, c] : keys)
-        EXPECT_EQ(EntryCharacter(code), c) << code;
 }

@@ -2,6 +2,7 @@
 // next read, and in that one read only; keys and buttons fed as SDL events, as SDL queues them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -250,6 +251,70 @@ TEST_F(KeyLatchTest, TheClipboardsTextIsReadWhateverItHolds)
     EXPECT_EQ(ClipboardText(3), "") << "after an empty text";
     ASSERT_EQ(SDL_SetClipboardText("12345"), 0);
     EXPECT_EQ(ClipboardText(3), "123");
+}
+
+// What a pass's reads give of the text typed: each read's pieces as "text@code", '|' between reads.
+std::string TypedReads(TKeyboard& keyboard, int reads)
+{
+    std::string seen;
+    for (int i = 0; i < reads; ++i) {
+        keyboard.Update();
+        seen += i ? "|" : "";
+        for (const TKeyboard::TTyped& t : keyboard.Typed())
+            seen += t.Text + "@" + std::to_string(t.Code) + " ";
+    }
+    return seen;
+}
+
+TEST_F(KeyLatchTest, TextTypedBetweenTwoReadsComesInOrderWithTheKeysThatTypedIt)
+{
+    TKeyboard keyboard;
+    ASSERT_EQ(keyboard.Initialize(window, TKeyReading::LatchPresses), 0);
+    const auto text = [&](const char* typed, Uint32 windowId) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = windowId;
+        std::snprintf(e.text.text, sizeof e.text.text, "%s", typed);
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    };
+    // A key's press, then the text it types (as SDL queues them), then its release.
+    const auto type = [&](SDL_Scancode sc, const char* typed, bool repeat = false) {
+        Key(sc, true, Id(), repeat);
+        text(typed, Id());
+        if (!repeat)
+            Key(sc, false, Id());
+    };
+    const std::string seen = Focused([&] {
+        keyboard.Update();
+        // Typed in full before one read, a key again and again, as after a stall; text that an
+        // input method sends comes without a key.
+        type(SDL_SCANCODE_M, "m");
+        type(SDL_SCANCODE_2, "2");
+        type(SDL_SCANCODE_M, "m");
+        type(SDL_SCANCODE_M, "m");
+        type(SDL_SCANCODE_A, "q"); // the layout's letter, whichever key types it
+        text("\xC3\xA9", Id());
+        Drain();
+        std::string s = TypedReads(keyboard, 2);
+        // A held key's auto-repeat types again; another window's text is not ours.
+        Key(SDL_SCANCODE_MINUS, true, Id());
+        text("-", Id());
+        type(SDL_SCANCODE_MINUS, "-", true);
+        Key(SDL_SCANCODE_MINUS, false, Id());
+        text("x", Id() + 1000);
+        Drain();
+        s += " / " + TypedReads(keyboard, 1);
+        // More than a read holds: the first MaxTypedBytes are kept, the rest dropped.
+        for (size_t i = 0; i < TKeyboard::MaxTypedBytes + 10; ++i)
+            text(i < TKeyboard::MaxTypedBytes ? "a" : "b", Id());
+        Drain();
+        keyboard.Update();
+        std::string all;
+        for (const TKeyboard::TTyped& t : keyboard.Typed())
+            all += t.Text;
+        return s + " / " + std::to_string(all.size()) + (all.find('b') == std::string::npos ? " a" : " b");
+    });
+    EXPECT_EQ(seen, "m@50 2@3 m@50 m@50 q@30 \xC3\xA9@0 | / -@12 -@12  / 256 a");
 }
 
 TEST_F(KeyLatchTest, AKeyboardGoneStopsWatching)
