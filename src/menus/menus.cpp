@@ -286,6 +286,30 @@ void TWinieta::Step()
     }
 }
 
+std::vector<TNoticeLine> TitleNoticeLayout(const std::vector<std::string>& lines)
+{
+    // Between the canvas's top and the game's name, whose glyph cells reach up to 290 + 6 + 17
+    // as it bobs: up to three lines keep their places 13 apart from 346 down; more move up
+    // and closer, and get smaller when they must, so that none touches the name.
+    constexpr double Top = 358, Bottom = 290 + 6 + 17 + 3, Size = 4, Pitch = 13, Gap = 1.5;
+    const size_t n = lines.size();
+    double size = Size, pitch = Pitch, first = 346;
+    if (n > 3) {
+        const double band = Top - Bottom;
+        const double rows = static_cast<double>(n - 1);
+        size = std::min(Size, (band - rows * Gap) / (2 * rows + 2));
+        pitch = std::min(Pitch, (band - 2 * size) / rows);
+        first = Top - size;
+    }
+    std::vector<TNoticeLine> out;
+    for (size_t i = 0; i < n; ++i) {
+        // A line longer than the canvas is wide gets smaller, not cut at its sides.
+        const double length = std::max<double>(1, static_cast<double>(lines[i].size()));
+        out.push_back({lines[i], first - pitch * static_cast<double>(i), std::min(size, 636 / (2 * length))});
+    }
+    return out;
+}
+
 void TWinieta::Draw()
 {
     BeginOverlay(640, 360);
@@ -307,10 +331,9 @@ void TWinieta::Draw()
         DrawLine(4, Item, "OPTIONS", 60, 90, 7);
         DrawLine(5, Item, "EXIT", 60, 65, 7);
         if (MenuHooks.TitleNotice) {
-            const std::vector<std::string> lines = MenuHooks.TitleNotice();
             SetColor(1.0, 1.0, 0.6, 1);
-            for (size_t i = 0; i < lines.size(); ++i)
-                PrintText(lines[i], 1, 320, 346 - 13.0 * static_cast<double>(i), 4);
+            for (const TNoticeLine& line : TitleNoticeLayout(MenuHooks.TitleNotice()))
+                PrintText(line.Text, 1, 320, line.Y, line.Size);
         }
     } else if (Screen == 1) {
         // As many frogs as a game would play, each shown as it would play.

@@ -37,5 +37,14 @@ struct TMenuHooks {
 };
 extern TMenuHooks MenuHooks;
 
+// Where the title draws its notice lines on its 640 x 360 canvas: each line centred at height Y
+// in glyphs of half-size Size, all of them clear of the game's name and of the canvas's sides.
+struct TNoticeLine {
+    std::string Text;
+    double Y = 0;
+    double Size = 0;
+};
+std::vector<TNoticeLine> TitleNoticeLayout(const std::vector<std::string>& lines);
+
 extern int32_t MenuLastItem[4];
 extern TWinieta* Winieta;
