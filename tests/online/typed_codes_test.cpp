@@ -130,16 +130,17 @@ TEST(TypedCodes, ACodeTypedBeforeOneReadArrivesWholeOnBothFields)
     EXPECT_EQ(address, "2gb3taymmqj");
 
     // The host's LET IN BY CODE: a joiner's answer code, dashes and all, with a symbol twice in
-    // a row; scrambled or short of one, it would be refused.
+    // a row; scrambled or short of one, it would be refused. (The address is one of those kept
+    // for documentation; the run ends before it would send there.)
     uint16_t port = 40000;
     std::string code;
     for (; code.empty(); ++port) {
-        const std::string c = EncodeCode({0x7F000001, port, TCodeKind::Answer});
+        const std::string c = EncodeCode({0xC0000201, port, TCodeKind::Answer});
         for (size_t i = 1; i < c.size() && code.empty(); ++i)
             if (c[i] == c[i - 1] && c[i] != '-')
                 code = c;
     }
-    const std::string letting = "LET IN BY CODE: LETTING IN 127.0.0.1:" + std::to_string(port - 1);
+    const std::string letting = "LET IN BY CODE: LETTING IN 192.0.2.1:" + std::to_string(port - 1);
     std::string field;
     ASSERT_TRUE(focused([&] {
         Inp.Update();
