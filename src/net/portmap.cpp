@@ -2,18 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 
 #ifdef _WIN32
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #else
 #include <arpa/inet.h>
-#include <sys/select.h>
+#include <poll.h>
 #endif
-#include <miniupnpc/miniupnpc.h>
-#include <miniupnpc/upnpcommands.h>
-#include <miniupnpc/upnperrors.h>
 #include <natpmp.h>
 
 namespace {
@@ -21,38 +17,55 @@ namespace {
 constexpr const char* Description = "Quonbrel Vesk";
 constexpr uint32_t MaxLeaseSeconds = 3600;
 
-uint32_t ParseAddress(const char* text)
+std::string Dotted(uint32_t address)
 {
     in_addr a{};
-    if (inet_pton(AF_INET, text, &a) != 1)
-        return 0;
-    return ntohl(a.s_addr);
+    a.s_addr = htonl(address);
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &a, text, sizeof text);
+    return text;
 }
 
-// One NAT-PMP answer within `waitMs`; libnatpmp's own retries would go on for minutes.
-int NatPmpAnswer(natpmp_t& n, natpmpresp_t& answer, int waitMs)
+// One NAT-PMP answer within the budget; libnatpmp's own retries would go on for minutes.
+int NatPmpAnswer(natpmp_t& n, natpmpresp_t& answer, const TUpnpBudget& budget)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     for (;;) {
         const int r = readnatpmpresponseorretry(&n, &answer);
         if (r != NATPMP_TRYAGAIN)
             return r;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
+        // A short wait at a time: libnatpmp resends on its own clock, and a call-off is seen soon.
+        const int left = std::min(budget.LeftMs(), 20);
+        if (left <= 0)
             return NATPMP_TRYAGAIN;
-        timeval wait{};
-        getnatpmprequesttimeout(&n, &wait);
-        const long leftUs = static_cast<long>(left.count()) * 1000;
-        if (wait.tv_sec * 1000000L + wait.tv_usec > leftUs || wait.tv_sec < 0) {
-            wait.tv_sec = leftUs / 1000000;
-            wait.tv_usec = leftUs % 1000000;
-        }
+#ifdef _WIN32
         fd_set set;
         FD_ZERO(&set);
         FD_SET(n.s, &set);
-        select(static_cast<int>(n.s) + 1, &set, nullptr, nullptr, &wait); // the count is ignored on Windows
+        timeval wait{0, left * 1000};
+        select(0, &set, nullptr, nullptr, &wait);
+#else
+        pollfd p{n.s, POLLIN, 0};
+        poll(&p, 1, left);
+#endif
     }
 }
+
+#ifdef _WIN32
+// The mapper's own hold on Winsock, whatever else the program has started.
+struct TWinsock {
+    bool Ok = false;
+    TWinsock()
+    {
+        WSADATA data;
+        Ok = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }
+    ~TWinsock()
+    {
+        if (Ok)
+            WSACleanup();
+    }
+};
+#endif
 
 } // namespace
 
@@ -100,23 +113,31 @@ void TPortMapper::Stop()
 bool TPortMapper::WaitOrStop(uint32_t seconds)
 {
     std::unique_lock lock(mutex_);
-    return wake_.wait_for(lock, std::chrono::seconds(seconds), [this] { return stopping_; });
+    return wake_.wait_for(lock, std::chrono::seconds(seconds), [this] { return stopping_.load(); });
 }
 
 void TPortMapper::Run()
 {
+#ifdef _WIN32
+    const TWinsock winsock;
+#endif
+    // The first result is due by then, however the routers answer; Stop() calls it off.
+    const TUpnpBudget first = TUpnpBudget::For(options_.AnswerWithinMs, &stopping_);
     std::string note;
+    const auto tell = [&note](const char* why) { note += std::string(note.empty() ? "" : "; ") + why; };
     bool mapped = false;
     if (options_.TryUpnp) {
-        mapped = MapByUpnp();
+        mapped = MapByUpnp(first);
         if (!mapped)
-            note = "no UPnP router answered or it refused the port";
+            tell("no UPnP router answered or it refused the port");
     }
-    if (!mapped && options_.TryNatPmp && !WaitOrStop(0)) {
-        mapped = MapByNatPmp(false);
+    if (!mapped && options_.TryNatPmp && first.LeftMs() > 0) {
+        mapped = MapByNatPmp(false, first);
         if (!mapped)
-            note += std::string(note.empty() ? "" : "; ") + "no NAT-PMP router answered or it refused the port";
+            tell("no NAT-PMP router answered or it refused the port");
     }
+    if (!mapped && (options_.TryUpnp || options_.TryNatPmp) && first.LeftMs() == 0 && !stopping_)
+        tell("the router did not answer in time");
     {
         std::lock_guard lock(mutex_);
         state_.Done = true;
@@ -127,7 +148,9 @@ void TPortMapper::Run()
         return;
     const uint32_t lease = std::min(options_.LeaseSeconds, MaxLeaseSeconds);
     while (!WaitOrStop(std::max(lease / 2, 1u))) {
-        const bool renewed = state_.Method == TPortMapMethod::Upnp ? MapByUpnp() : MapByNatPmp(true);
+        const bool renewed = state_.Method == TPortMapMethod::Upnp
+                                 ? RenewByUpnp()
+                                 : MapByNatPmp(true, TUpnpBudget::For(options_.NatPmpWaitMs, &stopping_));
         std::lock_guard lock(mutex_);
         if (renewed)
             ++renewals_;
@@ -135,75 +158,93 @@ void TPortMapper::Run()
     Unmap();
 }
 
-bool TPortMapper::MapByUpnp()
+bool TPortMapper::MapByUpnp(const TUpnpBudget& budget)
 {
-    const std::string port = std::to_string(localPort_);
-    const std::string lease = std::to_string(std::min(options_.LeaseSeconds, MaxLeaseSeconds));
-    if (controlUrl_.empty()) {
-        int error = 0;
-        UPNPDev* devices = upnpDiscover(options_.UpnpWaitMs, nullptr, nullptr, UPNP_LOCAL_PORT_ANY, 0, 2, &error);
-        if (!devices)
-            return false;
-        UPNPUrls urls{};
-        IGDdatas data{};
-        char lan[64] = {};
-        const int found = UPNP_GetValidIGD(devices, &urls, &data, lan, sizeof lan);
-        freeUPNPDevlist(devices);
-        if (found == 1) { // a router that says its internet side is up
-            controlUrl_ = urls.controlURL;
-            serviceType_ = data.first.servicetype;
-            lanAddress_ = lan;
-        }
-        if (found != 0)
-            FreeUPNPUrls(&urls);
-        if (controlUrl_.empty())
-            return false;
-    }
-    // A renewal asks for the port it has; a first mapping for the game's own port, and when
-    // that is taken (another machine hosts behind this router), for any port.
-    const bool renewing = state_.Method == TPortMapMethod::Upnp;
-    std::string external = renewing ? std::to_string(state_.ExternalPort) : port;
-    int r = UPNP_AddPortMapping(controlUrl_.c_str(), serviceType_.c_str(), external.c_str(), port.c_str(),
-                                lanAddress_.c_str(), Description, "UDP", nullptr, lease.c_str());
-    if (r != UPNPCOMMAND_SUCCESS && !renewing) {
-        char reserved[8] = {};
-        r = UPNP_AddAnyPortMapping(controlUrl_.c_str(), serviceType_.c_str(), port.c_str(), port.c_str(),
-                                   lanAddress_.c_str(), Description, "UDP", nullptr, lease.c_str(), reserved);
-        if (r == UPNPCOMMAND_SUCCESS)
-            external = reserved;
-    }
-    if (r != UPNPCOMMAND_SUCCESS)
+    TUpnpDiscovery how;
+    how.Address = options_.DiscoveryAddress;
+    how.Port = options_.DiscoveryPort;
+    how.WaitMs = options_.UpnpWaitMs;
+    how.ExchangeWaitMs = options_.ExchangeWaitMs;
+    const auto call = [&](const TUpnpRouter& r, const char* action,
+                          const std::vector<std::pair<const char*, std::string>>& arguments) {
+        return UpnpCall(r, action, arguments, budget.Within(options_.ExchangeWaitMs));
+    };
+    // The first router whose internet side is up.
+    const std::vector<TUpnpRouter> routers = DiscoverUpnpRouters(how, budget);
+    const auto connected = std::find_if(routers.begin(), routers.end(), [&](const TUpnpRouter& r) {
+        return call(r, "GetStatusInfo", {}).Value("NewConnectionStatus") == "Connected";
+    });
+    if (connected == routers.end())
         return false;
-    char address[40] = {};
-    const uint32_t externalAddress =
-        UPNP_GetExternalIPAddress(controlUrl_.c_str(), serviceType_.c_str(), address) == UPNPCOMMAND_SUCCESS
-            ? ParseAddress(address)
-            : 0;
+    const TUpnpRouter& router = *connected;
+    const std::string port = std::to_string(localPort_);
+    const std::string lan = Dotted(router.LanAddress);
+    const std::string lease = std::to_string(std::min(options_.LeaseSeconds, MaxLeaseSeconds));
+    const auto mapping = [&](const std::string& external) {
+        return std::vector<std::pair<const char*, std::string>>{
+            {"NewRemoteHost", ""},      {"NewExternalPort", external},
+            {"NewProtocol", "UDP"},     {"NewInternalPort", port},
+            {"NewInternalClient", lan}, {"NewEnabled", "1"},
+            {"NewPortMappingDescription", Description}, {"NewLeaseDuration", lease}};
+    };
+    // The game's own port, and when that is taken (another machine hosts behind this
+    // router), any port the router picks.
+    uint16_t external = 0;
+    if (call(router, "AddPortMapping", mapping(port)).Ok)
+        external = localPort_;
+    else if (const TUpnpAnswer any = call(router, "AddAnyPortMapping", mapping(port)); any.Ok)
+        external = ParseUpnpPort(any.Value("NewReservedPort"));
+    if (!external)
+        return false;
+    // Only a mapping the router shows pointing at this machine's port is taken, and later
+    // removed: what else an answer named may be another machine's.
+    const TUpnpAnswer entry = call(router, "GetSpecificPortMappingEntry",
+                                   {{"NewRemoteHost", ""}, {"NewExternalPort", std::to_string(external)}, {"NewProtocol", "UDP"}});
+    if (!entry.Ok || ParseUpnpPort(entry.Value("NewInternalPort")) != localPort_ || entry.Value("NewInternalClient") != lan)
+        return false;
+    const uint32_t address = ParseUpnpAddress(call(router, "GetExternalIPAddress", {}).Value("NewExternalIPAddress"));
     std::lock_guard lock(mutex_);
+    router_ = router;
     state_.Method = TPortMapMethod::Upnp;
-    state_.ExternalPort = static_cast<uint16_t>(std::stoi(external));
-    if (externalAddress)
-        state_.ExternalAddress = externalAddress;
+    state_.ExternalPort = external;
+    if (address)
+        state_.ExternalAddress = address;
     return true;
 }
 
-bool TPortMapper::MapByNatPmp(bool renewing)
+bool TPortMapper::RenewByUpnp()
+{
+    const std::string port = std::to_string(localPort_);
+    const TUpnpAnswer renewed = UpnpCall(
+        router_, "AddPortMapping",
+        {{"NewRemoteHost", ""}, {"NewExternalPort", std::to_string(state_.ExternalPort)}, {"NewProtocol", "UDP"},
+         {"NewInternalPort", port}, {"NewInternalClient", Dotted(router_.LanAddress)}, {"NewEnabled", "1"},
+         {"NewPortMappingDescription", Description},
+         {"NewLeaseDuration", std::to_string(std::min(options_.LeaseSeconds, MaxLeaseSeconds))}},
+        TUpnpBudget::For(options_.ExchangeWaitMs, &stopping_));
+    return renewed.Ok;
+}
+
+bool TPortMapper::MapByNatPmp(bool renewing, const TUpnpBudget& budget)
 {
     natpmp_t n{};
     if (initnatpmp(&n, 0, 0) != 0)
         return false;
     natpmpresp_t answer{};
     uint32_t externalAddress = 0;
-    if (!renewing && sendpublicaddressrequest(&n) >= 0 && NatPmpAnswer(n, answer, options_.NatPmpWaitMs) == 0 &&
-        answer.type == NATPMP_RESPTYPE_PUBLICADDRESS)
+    if (!renewing && sendpublicaddressrequest(&n) >= 0 &&
+        NatPmpAnswer(n, answer, budget.Within(options_.NatPmpWaitMs)) == 0 &&
+        answer.type == NATPMP_RESPTYPE_PUBLICADDRESS &&
+        IsPublicCandidate(ntohl(answer.pnu.publicaddress.addr.s_addr)))
         externalAddress = ntohl(answer.pnu.publicaddress.addr.s_addr);
     const uint16_t wanted = renewing ? state_.ExternalPort : localPort_;
     bool ok = false;
     if ((renewing || externalAddress) &&
         sendnewportmappingrequest(&n, NATPMP_PROTOCOL_UDP, localPort_, wanted,
                                   std::min(options_.LeaseSeconds, MaxLeaseSeconds)) >= 0 &&
-        NatPmpAnswer(n, answer, options_.NatPmpWaitMs) == 0 && answer.type == NATPMP_RESPTYPE_UDPPORTMAPPING &&
-        answer.pnu.newportmapping.lifetime > 0) {
+        NatPmpAnswer(n, answer, budget.Within(options_.NatPmpWaitMs)) == 0 &&
+        answer.type == NATPMP_RESPTYPE_UDPPORTMAPPING && answer.pnu.newportmapping.lifetime > 0 &&
+        answer.pnu.newportmapping.privateport == localPort_ && answer.pnu.newportmapping.mappedpublicport != 0) {
         ok = true;
         std::lock_guard lock(mutex_);
         state_.Method = TPortMapMethod::NatPmp;
@@ -217,16 +258,20 @@ bool TPortMapper::MapByNatPmp(bool renewing)
 
 void TPortMapper::Unmap()
 {
+    // The program is ending: the removal has a short time of its own, and its answer matters
+    // little (the lease runs out anyway).
+    const TUpnpBudget budget = TUpnpBudget::For(options_.UnmapWaitMs);
     if (state_.Method == TPortMapMethod::Upnp) {
-        const std::string external = std::to_string(state_.ExternalPort);
-        UPNP_DeletePortMapping(controlUrl_.c_str(), serviceType_.c_str(), external.c_str(), "UDP", nullptr);
+        UpnpCall(router_, "DeletePortMapping",
+                 {{"NewRemoteHost", ""}, {"NewExternalPort", std::to_string(state_.ExternalPort)}, {"NewProtocol", "UDP"}},
+                 budget);
     } else if (state_.Method == TPortMapMethod::NatPmp) {
         natpmp_t n{};
         if (initnatpmp(&n, 0, 0) == 0) {
             natpmpresp_t answer{};
             // Lifetime 0 removes the mapping of this private port.
             if (sendnewportmappingrequest(&n, NATPMP_PROTOCOL_UDP, localPort_, 0, 0) >= 0)
-                NatPmpAnswer(n, answer, options_.NatPmpWaitMs);
+                NatPmpAnswer(n, answer, budget);
             closenatpmp(&n);
         }
     }
