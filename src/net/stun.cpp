@@ -1,5 +1,6 @@
 #include "net/stun.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 
@@ -19,6 +20,8 @@ constexpr uint16_t BindingSuccess = 0x0101;
 constexpr uint16_t MappedAddress = 0x0001;
 constexpr uint16_t XorMappedAddress = 0x0020;
 constexpr uint8_t FamilyIpv4 = 0x01;
+// Of a name's addresses, only the first few are looked at.
+constexpr size_t MaxAddressesRead = 16;
 
 uint16_t Read16(std::span<const uint8_t> d, size_t at) { return static_cast<uint16_t>(d[at] << 8 | d[at + 1]); }
 uint32_t Read32(std::span<const uint8_t> d, size_t at)
@@ -31,6 +34,14 @@ void Put16(std::vector<uint8_t>& out, uint16_t v)
 {
     out.push_back(static_cast<uint8_t>(v >> 8));
     out.push_back(static_cast<uint8_t>(v));
+}
+
+// Whether an address may be asked, or believed as this machine's: not 0/8 (this network),
+// 224/4 (multicast) or 240/4 (reserved, and the broadcast address).
+bool IsAskable(uint32_t address)
+{
+    const uint32_t top = address >> 24;
+    return top != 0 && top < 224;
 }
 
 TStunTransactionId NewTransactionId()
@@ -95,9 +106,25 @@ std::optional<TStunEndpoint> DecodeStunAnswer(std::span<const uint8_t> data, con
         at = value + (length + 3u) / 4u * 4u; // values are padded to whole words
     }
     const std::optional<TStunEndpoint> found = xored ? xored : plain;
-    if (found && (found->Address == 0 || found->Port == 0))
+    if (found && (!IsAskable(found->Address) || found->Port == 0))
         return std::nullopt;
     return found;
+}
+
+void AddStunEndpoints(const std::vector<uint32_t>& addresses, uint16_t port, std::vector<TStunEndpoint>& out)
+{
+    // A name may stand for many addresses (a DNS answer is outside input too): a couple are
+    // enough to reach a service, and each costs a request a round.
+    size_t taken = 0;
+    for (const uint32_t address : addresses) {
+        const TStunEndpoint e{address, port};
+        if (taken == StunAddressesPerName)
+            break;
+        if (!IsAskable(address) || std::find(out.begin(), out.end(), e) != out.end())
+            continue;
+        out.push_back(e);
+        ++taken;
+    }
 }
 
 bool ResolveStunServer(const std::string& text, std::vector<TStunEndpoint>& out, std::string& error)
@@ -128,16 +155,12 @@ bool ResolveStunServer(const std::string& text, std::vector<TStunEndpoint>& out,
         error = "cannot find the STUN server " + name;
         return false;
     }
-    for (const addrinfo* a = found; a; a = a->ai_next) {
-        const auto* in = reinterpret_cast<const sockaddr_in*>(a->ai_addr);
-        const TStunEndpoint e{ntohl(in->sin_addr.s_addr), port};
-        bool known = false;
-        for (const TStunEndpoint& o : out)
-            known = known || o == e;
-        if (!known)
-            out.push_back(e);
-    }
+    std::vector<uint32_t> addresses;
+    for (const addrinfo* a = found; a && addresses.size() < MaxAddressesRead; a = a->ai_next)
+        if (a->ai_family == AF_INET && a->ai_addr && a->ai_addrlen >= sizeof(sockaddr_in))
+            addresses.push_back(ntohl(reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr.s_addr));
     freeaddrinfo(found);
+    AddStunEndpoints(addresses, port, out);
     return true;
 }
 
@@ -145,7 +168,8 @@ void TStunClient::Start(const std::vector<TStunEndpoint>& servers, uint64_t nowM
 {
     asks_.clear();
     for (const TStunEndpoint& s : servers)
-        asks_.push_back({s, NewTransactionId()});
+        if (asks_.size() < MaxServers)
+            asks_.push_back({s, NewTransactionId()});
     state_ = asks_.empty() ? TState::Failed : TState::Asking;
     sent_ = 0;
     nextMs_ = nowMs;

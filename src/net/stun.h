@@ -33,12 +33,18 @@ bool IsStunMessage(std::span<const uint8_t> data);
 
 // The mapped address of a binding success answer to the request `id`: XOR-MAPPED-ADDRESS,
 // or the old MAPPED-ADDRESS from servers that send only that. Nothing for another
-// transaction, an error answer, a malformed message or an IPv6 address.
+// transaction, an error answer, a malformed message, an IPv6 address, or an address that no
+// machine has (0/8, multicast, reserved or broadcast).
 std::optional<TStunEndpoint> DecodeStunAnswer(std::span<const uint8_t> data, const TStunTransactionId& id);
 
 // Turns "HOST[:PORT]" into endpoints (port 3478 when none is given); a name is looked up,
-// which may take a moment. False with the reason.
+// which may take a moment, and at most StunAddressesPerName of its addresses are added (none
+// in 0/8, 224/4 or 240/4). False with the reason.
+constexpr size_t StunAddressesPerName = 2;
 bool ResolveStunServer(const std::string& text, std::vector<TStunEndpoint>& out, std::string& error);
+// Adds a name's addresses (host order) with that port as ResolveStunServer does: at most
+// StunAddressesPerName new ones, none that cannot be asked.
+void AddStunEndpoints(const std::vector<uint32_t>& addresses, uint16_t port, std::vector<TStunEndpoint>& out);
 
 // Asks a few servers at once, repeating the request on a doubling interval, and keeps the
 // first good answer from a server it asked.
@@ -50,7 +56,7 @@ public:
         std::vector<uint8_t> Data;
     };
 
-    // Starts asking `servers` (an empty list fails at once).
+    // Starts asking `servers`, the first MaxServers of them (an empty list fails at once).
     void Start(const std::vector<TStunEndpoint>& servers, uint64_t nowMs);
     // The requests due by now (the first at once, then after 0.5, 1, 2 and 4 s more); after
     // the last wait without an answer the state is Failed.
@@ -65,6 +71,7 @@ public:
     TStunEndpoint Mapped() const { return mapped_; }
 
     static constexpr int Tries = 5;
+    static constexpr size_t MaxServers = 8;
     static constexpr uint64_t FirstWaitMs = 500;
 
 private:

@@ -245,6 +245,23 @@ void TForm1::StartUp()
 }
 
 namespace {
+// SIGINT, SIGTERM and SIGHUP (a closed terminal) end the program as closing its window does:
+// the game's recording is kept and the router's port mapping removed. With a window SDL turns
+// the first two into a quit event itself; SIGHUP, and all three without a window, come here.
+volatile std::sig_atomic_t stopRequested = 0;
+void OnStopSignal(int) { stopRequested = 1; }
+
+void EndOnSignals(bool hangUpOnly)
+{
+#ifdef SIGHUP
+    std::signal(SIGHUP, OnStopSignal);
+#endif
+    if (hangUpOnly)
+        return;
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+}
+
 // A page can be reloaded or closed without the program ending: there the settings are saved
 // half a second after they change (a replay leaves them as they were).
 void KeepSettingsSaved()
@@ -262,6 +279,10 @@ void KeepSettingsSaved()
 
 void TForm1::tmrProcess()
 {
+    if (stopRequested) {
+        Close();
+        return;
+    }
     ProcessTick();
     if (SettingsSavedAsTheyChange())
         KeepSettingsSaved();
@@ -418,9 +439,6 @@ TMessageLoopEvents MainWindowEvents()
 }
 
 namespace {
-volatile std::sig_atomic_t stopRequested = 0;
-void OnStopSignal(int) { stopRequested = 1; }
-
 // --no-window: the whole network game without window or sound, paced at 60 ticks a second
 // (QB_TICK_SPEED times faster). Returns the exit code.
 int RunNetHeadless(TNetworkGame& network)
@@ -445,8 +463,7 @@ int RunNetHeadless(TNetworkGame& network)
     }
     bool closed = false;
     SetCloseHandler([&closed] { closed = true; });
-    std::signal(SIGINT, OnStopSignal);
-    std::signal(SIGTERM, OnStopSignal);
+    EndOnSignals(false);
     using clock = std::chrono::steady_clock;
     const auto period = std::chrono::microseconds(1'000'000 / (60 * std::max(1, GameOptions.TickSpeed)));
     auto next = clock::now();
@@ -520,6 +537,7 @@ int RunQbgame(TNetworkGame& network)
         }
     }
     SetCloseHandler([] { Form1->Close(); });
+    EndOnSignals(true);
     if (GameOptions.Seed)
         SeedEveryGame(*GameOptions.Seed);
     CreateAndStartUp();

@@ -75,6 +75,7 @@ TEST(Inet, PortMapping)
     while (!mapper.State().Done && NowMs() - start < 10000)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const TPortMapState state = mapper.State();
+    const uint64_t doneAt = NowMs();
     ASSERT_TRUE(state.Done);
     std::printf("port mapping: %s after %llu ms\n", expect.c_str(), static_cast<unsigned long long>(NowMs() - start));
     if (expect == "none") {
@@ -88,9 +89,11 @@ TEST(Inet, PortMapping)
     if (expect == "upnp") {
         EXPECT_TRUE(UpnpHolds(port));
     }
-    // Past the first lease: still held, since it was renewed.
-    std::this_thread::sleep_for(std::chrono::milliseconds(5000));
+    // Past the first lease (4 s, renewed every 2 s): still held, since it was renewed.
+    while (mapper.Renewals() < 2 && NowMs() - doneAt < 15000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_GE(mapper.Renewals(), 2);
+    EXPECT_GE(NowMs() - doneAt, 3500u); // not sooner than the lease asks
     if (expect == "upnp") {
         EXPECT_TRUE(UpnpHolds(port));
     }

@@ -107,8 +107,9 @@ TEST(PortMap, HostileRouters)
             const auto stopping = Clock::now();
             run.Mapper->Stop();
             const double stopS = Seconds(Clock::now() - stopping);
-            std::printf("%-20s %-14s result after %.2f s, stopped in %.3f s\n", run.Row->Preset,
-                        run.Row->Stop == TWhen::WhileStalled ? "(stalled)" : "", run.ResultS, stopS);
+            std::printf("%-20s %-10s result after %.2f s, stopped in %.3f s, %.1f MB sent by the router\n",
+                        run.Row->Preset, run.Row->Stop == TWhen::WhileStalled ? "(stalled)" : "", run.ResultS, stopS,
+                        static_cast<double>(run.Igd->EndlessBytes()) / (1 << 20));
             EXPECT_LT(stopS, StopWithinS);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -138,9 +139,10 @@ TEST(PortMap, HostileRouters)
             EXPECT_NE(mapping.Client, "127.0.0.1") << "left mapped: " << port;
         if (std::string(row.Preset).rfind("endless", 0) == 0) {
             EXPECT_TRUE(run.Igd->EndlessCut()) << "the endless answer was read on";
-            // What the router got through before it was cut off: the socket buffers' worth
-            // (a few MB), where an uncapped reader takes hundreds of MB in the same time.
-            EXPECT_LT(run.Igd->EndlessBytes(), 32u << 20);
+            // What the router got through before it was cut off: the answer's cap and what the
+            // sockets' buffers hold (well under a MB here), where a reader without a cap takes
+            // tens of MB before its deadline.
+            EXPECT_LT(run.Igd->EndlessBytes(), 16u << 20);
         }
         if (std::string(row.Preset) == "elsewhere") {
             EXPECT_TRUE(run.Igd->Requests().empty()) << "a machine that did not answer discovery was asked";

@@ -84,6 +84,12 @@ TEST(Stun, Answers)
         {"IPv6 only", Answer(Id, {{0x0020, ipv6}}), std::nullopt},
         {"address too short", Answer(Id, {{0x0020, {0, 1, 0, 0}}}), std::nullopt},
         {"port 0", Answer(Id, {{0x0020, XorMapped(0xC6336407, 0)}}), std::nullopt},
+        // Addresses no machine has: a code made of them would send to many or to none.
+        {"0/8", Answer(Id, {{0x0020, XorMapped(0x00010203)}}), std::nullopt},
+        {"multicast", Answer(Id, {{0x0020, XorMapped(0xE0000001)}}), std::nullopt},
+        {"reserved", Answer(Id, {{0x0020, XorMapped(0xF0000001)}}), std::nullopt},
+        {"broadcast", Answer(Id, {{0x0020, XorMapped(0xFFFFFFFF)}}), std::nullopt},
+        {"the last unicast address", Answer(Id, {{0x0020, XorMapped(0xDFFFFFFF)}}), TStunEndpoint{0xDFFFFFFF, 24750}},
         {"cut short", truncated, std::nullopt},
         {"an attribute past the end", overlong, std::nullopt},
         {"no magic cookie", noCookie, std::nullopt},
@@ -162,6 +168,42 @@ TEST(Stun, ServerNames)
     for (const char* bad : {"127.0.0.1:", "127.0.0.1:0", "127.0.0.1:65536", "127.0.0.1:x", ":3478"})
         EXPECT_FALSE(ResolveStunServer(bad, out, error)) << bad;
     EXPECT_EQ(out.size(), 2u);
+}
+
+TEST(Stun, AddressesOfAName)
+{
+    // A name with many addresses gives two; ones that cannot be asked, and ones known
+    // already, do not count.
+    struct TCase {
+        const char* Name;
+        std::vector<uint32_t> Found;
+        std::vector<TStunEndpoint> Known, Expected;
+    };
+    const TStunEndpoint a{0x0A000001, 3478}, b{0x0A000002, 3478}, c{0x0A000003, 3478};
+    const TCase cases[] = {
+        {"many", {0x0A000001, 0x0A000002, 0x0A000003, 0x0A000004}, {}, {a, b}},
+        {"one", {0x0A000003}, {}, {c}},
+        {"not askable first", {0xFFFFFFFF, 0xE0000001, 0x00000001, 0xF0000000, 0x0A000001, 0x0A000002, 0x0A000003}, {}, {a, b}},
+        {"known first", {0x0A000001, 0x0A000001, 0x0A000002, 0x0A000003}, {a}, {a, b, c}},
+        {"none", {}, {c}, {c}},
+    };
+    for (const TCase& t : cases) {
+        std::vector<TStunEndpoint> out = t.Known;
+        AddStunEndpoints(t.Found, 3478, out);
+        EXPECT_EQ(out, t.Expected) << t.Name;
+    }
+}
+
+TEST(Stun, ClientAsksAFewServersAtMost)
+{
+    std::vector<TStunEndpoint> servers;
+    for (uint32_t i = 1; i <= 40; ++i)
+        servers.push_back({0x0A000000 + i, 3478});
+    TStunClient client;
+    client.Start(servers, 0);
+    const auto due = client.Due(0);
+    ASSERT_EQ(due.size(), TStunClient::MaxServers);
+    EXPECT_EQ(due.front().To, servers.front());
 }
 
 } // namespace

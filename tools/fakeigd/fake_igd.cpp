@@ -99,6 +99,8 @@ std::string Chunked(const std::string& answer)
     return out + "0\r\n\r\n";
 }
 
+std::string EndlessChunk() { return "10000\r\n" + std::string(0x10000, 'x') + "\r\n"; }
+
 std::string Envelope(const std::string& inner)
 {
     return "<?xml version=\"1.0\"?>\r\n<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
@@ -321,7 +323,7 @@ void TFakeIgd::Serve()
                 size_t size = 0;
                 if (c.How == TIgdAnswer::Endless && (revents & POLLOUT)) {
                     if (c.Sent == c.Out.size()) {
-                        c.Out = "1000\r\n" + std::string(0x1000, 'x') + "\r\n";
+                        c.Out = EndlessChunk();
                         c.Sent = 0;
                     }
                     data = c.Out.data() + c.Sent;
@@ -336,7 +338,8 @@ void TFakeIgd::Serve()
                 } else if (revents & (POLLHUP | POLLERR)) {
                     drop = true;
                 }
-                if (size > 0) {
+                // An endless answer is sent as fast as the other side takes it.
+                for (int burst = 0; size > 0 && burst < 64; ++burst) {
                     const ssize_t n = send(c.Fd, data, size, MSG_NOSIGNAL);
                     if (n > 0) {
                         c.Sent += static_cast<size_t>(n);
@@ -347,6 +350,14 @@ void TFakeIgd::Serve()
                             endlessCut_ = true;
                         drop = true;
                     }
+                    if (n <= 0 || c.How != TIgdAnswer::Endless)
+                        break;
+                    if (c.Sent == c.Out.size()) {
+                        c.Out = EndlessChunk();
+                        c.Sent = 0;
+                    }
+                    data = c.Out.data() + c.Sent;
+                    size = c.Out.size() - c.Sent;
                 }
                 // An honest answer is sent whole and the connection closed; a silent one is
                 // held until the other side gives up.
