@@ -123,7 +123,7 @@ TEST(PortMap, HostileRouters)
             EXPECT_EQ(run.Result.Method, row.Method);
             EXPECT_EQ(run.Result.ExternalPort, row.ExternalPort);
             if (row.Method == M::Upnp) {
-                EXPECT_EQ(run.Result.ExternalAddress, 0xCB007109u); // 203.0.113.9
+                EXPECT_EQ(run.Result.ExternalAddress, 0x0B162163u); // 11.22.33.99
             } else {
                 EXPECT_FALSE(run.Result.Note.empty());
             }

@@ -39,7 +39,9 @@ struct TFakeIgdOptions {
     TIgdAnswer DeletePortMapping = TIgdAnswer::Honest;
     // AddAnyPortMapping's NewReservedPort as written, mapping nothing; else the router picks.
     std::optional<std::string> ReservedPort;
-    std::string ExternalAddress = "203.0.113.9";
+    // Not in a documentation range: miniupnpc takes a router reporting one for one behind
+    // another router, and maps nothing through it.
+    std::string ExternalAddress = "11.22.33.99";
     std::map<uint16_t, TIgdMapping> Mappings; // other machines' mappings, by external port
     int DribbleEveryMs = 100;
     bool Chunked = false; // honest answers in small chunks instead of with their length
