@@ -38,6 +38,7 @@ constexpr int AbortCheckMs = 20;
 // kind of search at once, in a burst).
 constexpr int QuietAfterAnswerMs = 200;
 constexpr size_t MaxUrlLength = 256;
+constexpr size_t MaxChunkLine = 80; // a chunk's size line, extensions and all
 
 #ifdef _WIN32
 using TSocket = SOCKET;
@@ -184,135 +185,6 @@ bool ParseHttpUrl(std::string_view url, TUrl& out)
     return out.Address != 0;
 }
 
-// An HTTP answer read as it comes: the status, and the body by its length, in chunks, or up
-// to the end of the connection. Each byte is looked at once or twice, so a router that sends
-// one byte at a time costs no more than one that sends them all at once.
-class THttpReader {
-public:
-    enum class TStep { More, Done, Bad };
-
-    TStep Feed(const char* data, size_t size)
-    {
-        if (raw_.size() + size > UpnpMaxAnswerBytes)
-            return TStep::Bad;
-        raw_.append(data, size);
-        return Advance();
-    }
-
-    // The connection ended.
-    TStep End()
-    {
-        if (bodyAt_ == std::string::npos || chunked_ || length_ >= 0)
-            return TStep::Bad; // cut short
-        Body.assign(raw_, bodyAt_, std::string::npos);
-        return TStep::Done;
-    }
-
-    int Status = 0;
-    std::string Body;
-
-private:
-    TStep Advance()
-    {
-        if (bodyAt_ == std::string::npos) {
-            // The headers end at an empty line (some routers end lines with a bare LF).
-            for (; scan_ < raw_.size(); ++scan_) {
-                if (raw_[scan_] != '\n')
-                    continue;
-                if (scan_ >= 1 && raw_[scan_ - 1] == '\n') {
-                    bodyAt_ = scan_ + 1;
-                    break;
-                }
-                if (scan_ >= 2 && raw_[scan_ - 1] == '\r' && raw_[scan_ - 2] == '\n') {
-                    bodyAt_ = scan_ + 1;
-                    break;
-                }
-            }
-            if (bodyAt_ == std::string::npos)
-                return TStep::More;
-            if (!ReadHeaders())
-                return TStep::Bad;
-            at_ = bodyAt_;
-        }
-        if (chunked_)
-            return Unchunk();
-        if (length_ >= 0 && raw_.size() - bodyAt_ >= static_cast<size_t>(length_)) {
-            Body.assign(raw_, bodyAt_, static_cast<size_t>(length_));
-            return TStep::Done;
-        }
-        return TStep::More;
-    }
-
-    bool ReadHeaders()
-    {
-        const std::string_view head(raw_.data(), bodyAt_);
-        // "HTTP/1.x NNN ..."
-        if (!StartsWithNoCase(head, "HTTP/1.") || head.size() < 12 || head[8] != ' ')
-            return false;
-        uint64_t status = 0;
-        if (!ParseDecimal(head.substr(9, 3), 3, status))
-            return false;
-        Status = static_cast<int>(status);
-        size_t line = head.find('\n');
-        while (line != std::string_view::npos && line + 1 < head.size()) {
-            const size_t next = head.find('\n', line + 1);
-            const std::string_view h = head.substr(line + 1, (next == std::string_view::npos ? head.size() : next) - line - 1);
-            if (StartsWithNoCase(h, "content-length:")) {
-                uint64_t length = 0;
-                if (!ParseDecimal(Trim(h.substr(15)), 9, length) || length > UpnpMaxAnswerBytes)
-                    return false;
-                length_ = static_cast<long long>(length);
-            } else if (StartsWithNoCase(h, "transfer-encoding:")) {
-                const std::string_view v = Trim(h.substr(18));
-                chunked_ = StartsWithNoCase(v, "chunked");
-            }
-            line = next;
-        }
-        return true;
-    }
-
-    // Chunks: a hexadecimal size line, that many bytes and a line end; a size of 0 ends.
-    TStep Unchunk()
-    {
-        for (;;) {
-            const size_t end = raw_.find('\n', at_);
-            if (end == std::string::npos)
-                return raw_.size() - at_ > 80 ? TStep::Bad : TStep::More;
-            size_t size = 0;
-            size_t i = at_;
-            for (; i < end && std::isxdigit(static_cast<unsigned char>(raw_[i])); ++i) {
-                const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(raw_[i])));
-                size = size * 16 + static_cast<size_t>(c <= '9' ? c - '0' : c - 'a' + 10);
-                if (size > UpnpMaxAnswerBytes)
-                    return TStep::Bad;
-            }
-            if (i == at_)
-                return TStep::Bad;
-            if (size == 0)
-                return TStep::Done;
-            const size_t data = end + 1;
-            if (raw_.size() < data + size + 1)
-                return TStep::More;
-            Body.append(raw_, data, size);
-            at_ = data + size;
-            if (raw_[at_] == '\r')
-                ++at_;
-            if (at_ >= raw_.size())
-                return TStep::More;
-            if (raw_[at_] != '\n')
-                return TStep::Bad;
-            ++at_;
-        }
-    }
-
-    std::string raw_;
-    size_t scan_ = 0;
-    size_t bodyAt_ = std::string::npos;
-    size_t at_ = 0; // the next chunk's size line
-    long long length_ = -1;
-    bool chunked_ = false;
-};
-
 // One request and its answer over a connection of its own. `local`: this machine's address
 // on that connection.
 bool HttpExchange(const TUrl& url, const std::string& request, const TUpnpBudget& budget, THttpReader& answer,
@@ -447,6 +319,114 @@ std::string EscapeXml(const std::string& text)
 }
 
 } // namespace
+
+THttpReader::TStep THttpReader::Feed(const char* data, size_t size)
+{
+    if (raw_.size() + size > UpnpMaxAnswerBytes)
+        return TStep::Bad;
+    raw_.append(data, size);
+    return Advance();
+}
+
+THttpReader::TStep THttpReader::End()
+{
+    if (bodyAt_ == std::string::npos || chunked_ || length_ >= 0)
+        return TStep::Bad; // cut short
+    Body.assign(raw_, bodyAt_, std::string::npos);
+    return TStep::Done;
+}
+
+THttpReader::TStep THttpReader::Advance()
+{
+    if (bodyAt_ == std::string::npos) {
+        // The headers end at an empty line (some routers end lines with a bare LF).
+        for (; scan_ < raw_.size(); ++scan_) {
+            if (raw_[scan_] != '\n')
+                continue;
+            if (scan_ >= 1 && raw_[scan_ - 1] == '\n') {
+                bodyAt_ = scan_ + 1;
+                break;
+            }
+            if (scan_ >= 2 && raw_[scan_ - 1] == '\r' && raw_[scan_ - 2] == '\n') {
+                bodyAt_ = scan_ + 1;
+                break;
+            }
+        }
+        if (bodyAt_ == std::string::npos)
+            return TStep::More;
+        if (!ReadHeaders())
+            return TStep::Bad;
+        at_ = bodyAt_;
+    }
+    if (chunked_)
+        return Unchunk();
+    if (length_ >= 0 && raw_.size() - bodyAt_ >= static_cast<size_t>(length_)) {
+        Body.assign(raw_, bodyAt_, static_cast<size_t>(length_));
+        return TStep::Done;
+    }
+    return TStep::More;
+}
+
+bool THttpReader::ReadHeaders()
+{
+    const std::string_view head(raw_.data(), bodyAt_);
+    // "HTTP/1.x NNN ..."
+    if (!StartsWithNoCase(head, "HTTP/1.") || head.size() < 12 || head[8] != ' ')
+        return false;
+    uint64_t status = 0;
+    if (!ParseDecimal(head.substr(9, 3), 3, status))
+        return false;
+    Status = static_cast<int>(status);
+    size_t line = head.find('\n');
+    while (line != std::string_view::npos && line + 1 < head.size()) {
+        const size_t next = head.find('\n', line + 1);
+        const std::string_view h =
+            head.substr(line + 1, (next == std::string_view::npos ? head.size() : next) - line - 1);
+        if (StartsWithNoCase(h, "content-length:")) {
+            uint64_t length = 0;
+            if (!ParseDecimal(Trim(h.substr(15)), 9, length) || length > UpnpMaxAnswerBytes)
+                return false;
+            length_ = static_cast<long long>(length);
+        } else if (StartsWithNoCase(h, "transfer-encoding:")) {
+            chunked_ = StartsWithNoCase(Trim(h.substr(18)), "chunked");
+        }
+        line = next;
+    }
+    return true;
+}
+
+// Chunks: a hexadecimal size line, that many bytes and a line end; a size of 0 ends. A chunk
+// is taken once its line end has come, wherever the reads cut it.
+THttpReader::TStep THttpReader::Unchunk()
+{
+    for (;;) {
+        const size_t end = raw_.find('\n', at_);
+        if (end == std::string::npos)
+            return raw_.size() - at_ > MaxChunkLine ? TStep::Bad : TStep::More;
+        size_t size = 0;
+        size_t i = at_;
+        for (; i < end && std::isxdigit(static_cast<unsigned char>(raw_[i])); ++i) {
+            const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(raw_[i])));
+            size = size * 16 + static_cast<size_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+            if (size > UpnpMaxAnswerBytes)
+                return TStep::Bad;
+        }
+        if (i == at_)
+            return TStep::Bad;
+        if (size == 0)
+            return TStep::Done;
+        const size_t data = end + 1, after = data + size;
+        if (raw_.size() <= after)
+            return TStep::More;
+        const size_t lineEnd = raw_.find('\n', after);
+        if (lineEnd == std::string::npos)
+            return raw_.size() - after > 1 ? TStep::Bad : TStep::More;
+        if (lineEnd - after > 1 || (lineEnd - after == 1 && raw_[after] != '\r'))
+            return TStep::Bad;
+        Body.append(raw_, data, size);
+        at_ = lineEnd + 1;
+    }
+}
 
 TUpnpBudget TUpnpBudget::For(int ms, const std::atomic<bool>* abort)
 {

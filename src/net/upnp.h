@@ -46,6 +46,32 @@ struct TUpnpDiscovery {
 constexpr size_t UpnpMaxRouters = 4; // descriptions read, whatever the number of answers
 constexpr size_t UpnpMaxAnswerBytes = 64 * 1024; // a router's HTTP answer, headers included
 
+// A router's HTTP answer to one request, read as it comes: the status, and the body by its
+// length, in chunks, or up to the end of the connection; no more than UpnpMaxAnswerBytes in
+// all. Each byte is looked at a bounded number of times, so an answer sent a byte at a time
+// costs no more than one sent at once.
+class THttpReader {
+public:
+    enum class TStep { More, Done, Bad };
+    TStep Feed(const char* data, size_t size);
+    TStep End(); // the connection ended
+
+    int Status = 0;
+    std::string Body;
+
+private:
+    TStep Advance();
+    bool ReadHeaders();
+    TStep Unchunk();
+
+    std::string raw_;
+    size_t scan_ = 0; // how far the end of the headers was looked for
+    size_t bodyAt_ = std::string::npos;
+    size_t at_ = 0; // the next chunk's size line
+    long long length_ = -1;
+    bool chunked_ = false;
+};
+
 // Asks where the routers are and reads their descriptions: those with a WAN IP or PPP
 // connection service whose control address is the device's own.
 std::vector<TUpnpRouter> DiscoverUpnpRouters(const TUpnpDiscovery& how, const TUpnpBudget& budget);

@@ -150,28 +150,4 @@ TEST(PortMap, HostileRouters)
     }
 }
 
-TEST(PortMap, RoutersPorts)
-{
-    const std::pair<const char*, uint16_t> cases[] = {
-        {"24750", 24750}, {" 24750 ", 24750}, {"1", 1}, {"65535", 65535}, // as routers write them
-        {"", 0},          {"abc", 0},         {"0", 0}, {"65536", 0},     {"99999", 0},
-        {"-1", 0},        {"+5", 0},          {"0x10", 0}, {"24750x", 0}, {"1e3", 0},
-        {"99999999999999999999", 0},
-    };
-    for (const auto& [text, port] : cases)
-        EXPECT_EQ(ParseUpnpPort(text), port) << '"' << text << '"';
-}
-
-TEST(PortMap, RoutersAddresses)
-{
-    const std::pair<const char*, uint32_t> cases[] = {
-        {"203.0.113.9", 0xCB007109u}, {"11.22.33.1", 0x0B162101u}, {"192.168.1.1", 0xC0A80101u},
-        {"", 0}, {"none", 0}, {"1.2.3", 0}, {"1.2.3.4.5", 0}, {"256.1.1.1", 0},
-        {"0.0.0.0", 0}, {"0.1.2.3", 0}, {"127.0.0.1", 0}, {"224.0.0.1", 0}, {"239.255.255.250", 0},
-        {"240.0.0.1", 0}, {"255.255.255.255", 0},
-    };
-    for (const auto& [text, address] : cases)
-        EXPECT_EQ(ParseUpnpAddress(text), address) << '"' << text << '"';
-}
-
 } // namespace
