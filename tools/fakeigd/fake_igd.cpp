@@ -279,6 +279,7 @@ void TFakeIgd::Serve()
             polls.push_back({c.Fd, events, 0});
         }
         poll(polls.data(), polls.size(), 10);
+        const size_t polled = connections.size(); // a connection accepted now waits for the next poll
         if (polls[0].revents & POLLIN) {
             const int fd = accept4(http_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd >= 0) {
@@ -305,16 +306,16 @@ void TFakeIgd::Serve()
             sendto(s, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), size);
         }
         const auto now = Clock::now();
-        for (size_t i = 0; i < connections.size(); ++i) {
+        for (size_t i = 0; i < polled; ++i) {
             TConnection& c = connections[i];
             const short revents = polls[3 + i].revents;
             bool drop = false;
             if (!c.Answered && (revents & (POLLIN | POLLHUP | POLLERR))) {
                 char buffer[4096];
                 const ssize_t n = recv(c.Fd, buffer, sizeof buffer, 0);
-                if (n <= 0) {
+                if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
                     drop = true;
-                } else {
+                } else if (n > 0) {
                     c.In.append(buffer, static_cast<size_t>(n));
                     Answer(c);
                 }
