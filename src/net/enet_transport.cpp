@@ -20,6 +20,8 @@ constexpr enet_uint32 ByeLeft = 1, ByeGameFull = 2;
 constexpr size_t HostPeers = 8;
 // How often a host reads its networks again (an interface may come up while it waits).
 constexpr uint32_t SubnetsEveryMs = 2000;
+// How often a joiner asks the host for its ticket again (a datagram may be lost).
+constexpr uint32_t AskTicketEveryMs = 250;
 // ENet's own limits, which default to 32 MB each. No message is longer than NetMaxPacket, so a
 // longer packet (or a fragment claiming to start one) is refused before ENet allocates it. The
 // game takes every packet at each tick; a side sends some 70 a second, so a few seconds of them
@@ -154,18 +156,40 @@ std::unique_ptr<TEnetTransport> TEnetTransport::Join(const std::string& address,
         return nullptr;
     }
     SetLimits(t->enet_);
-    t->peer_ = enet_host_connect(t->enet_, &remote, NetChannels, options.Ticket);
-    if (!t->peer_) {
-        error = "cannot start connecting to " + address;
-        return nullptr;
-    }
-    enet_peer_timeout(t->peer_, 0, options.TimeoutMs, options.TimeoutMs);
-    t->lastHeard_ = enet_time_get();
-    t->connectStart_ = t->lastHeard_;
     t->remoteHost_ = remote.host;
     t->remotePort_ = remote.port;
     t->enet_->intercept = &TEnetTransport::Intercept;
+    t->connectStart_ = t->lastHeard_ = enet_time_get();
+    if (options.FetchTicket) {
+        t->fetching_ = true;
+        t->fetchNonce_ = std::random_device{}();
+        t->AskTicket();
+    } else if (!t->Connect()) {
+        error = "cannot start connecting to " + address;
+        return nullptr;
+    }
     return t;
+}
+
+bool TEnetTransport::Connect()
+{
+    const ENetAddress remote{remoteHost_, remotePort_};
+    peer_ = enet_host_connect(enet_, &remote, NetChannels, options_.Ticket);
+    if (!peer_)
+        return false;
+    enet_peer_timeout(peer_, 0, options_.TimeoutMs, options_.TimeoutMs);
+    return true;
+}
+
+void TEnetTransport::AskTicket()
+{
+    lastAsked_ = enet_time_get();
+    const std::vector<uint8_t> bytes = EncodePacket(TNetProbe{fetchNonce_});
+    const ENetAddress to{remoteHost_, remotePort_};
+    ENetBuffer buffer;
+    buffer.data = const_cast<uint8_t*>(bytes.data());
+    buffer.dataLength = bytes.size();
+    enet_socket_send(enet_->socket, &to, &buffer, 1);
 }
 
 bool TEnetTransport::Poll(TNetEvent& event)
@@ -181,6 +205,13 @@ bool TEnetTransport::Poll(TNetEvent& event)
             break;
         Handle(e);
     }
+    if (fetched_) {
+        // The host told its ticket: connect with it, given the time a connection attempt has.
+        fetching_ = fetched_ = false;
+        connectStart_ = lastHeard_ = enet_time_get();
+        if (!Connect())
+            events_.push_back({TNetEventKind::Disconnected, {}, {}, TNetEnd::NoAnswer});
+    }
     if (events_.empty())
         Watch();
     if (events_.empty())
@@ -195,6 +226,16 @@ void TEnetTransport::Watch()
     // ENet notices a silent peer only at its resend times, which back off from the round trip it
     // measured (half a second at first), so it can take twice TimeoutMs. A live peer sends
     // something at least every ping interval, so silence for TimeoutMs is the end.
+    if (fetching_) {
+        const uint32_t now = enet_time_get();
+        if (ENET_TIME_DIFFERENCE(now, connectStart_) >= options_.TimeoutMs) {
+            fetching_ = false;
+            events_.push_back({TNetEventKind::Disconnected, {}, {}, TNetEnd::NoTicket});
+        } else if (ENET_TIME_DIFFERENCE(now, lastAsked_) >= AskTicketEveryMs) {
+            AskTicket();
+        }
+        return;
+    }
     if (!peer_)
         return;
     // ENet stamps a peer when it acknowledges something (0 until the first time).
@@ -220,11 +261,8 @@ bool TEnetTransport::TryAgain()
     // Unanswered, but the joiner goes on trying: a fresh attempt from the same socket.
     if (peer_)
         enet_peer_reset(peer_);
-    const ENetAddress remote{remoteHost_, remotePort_};
-    peer_ = enet_host_connect(enet_, &remote, NetChannels, options_.Ticket);
-    if (!peer_)
+    if (!Connect())
         return false;
-    enet_peer_timeout(peer_, 0, options_.TimeoutMs, options_.TimeoutMs);
     lastHeard_ = now;
     return true;
 }
@@ -355,6 +393,11 @@ void TEnetTransport::TurnAway(uint32_t ms)
 
 void TEnetTransport::Disconnect()
 {
+    if (fetching_) {
+        fetching_ = fetched_ = false;
+        events_.push_back({TNetEventKind::Disconnected, {}, {}, TNetEnd::Left});
+        return;
+    }
     if (!peer_)
         return;
     if (connected_)
@@ -416,8 +459,18 @@ int TEnetTransport::Intercept(ENetHost* host, ENetEvent*)
         // A joiner takes no connections at all.
         return self->host_ && self->Admit(data, host->receivedAddress.host, host->receivedAddress.port) ? 0 : 1;
     }
-    if (!self->host_ || error != TNetError::None || TypeOf(message) != TNetType::Probe)
-        return 1; // ours but not a probe to a host: nothing to answer
+    if (!self->host_) {
+        // A joiner's question for the ticket is answered with the nonce it sent, which only the
+        // host it asked has seen (the answer may come from another of its addresses).
+        if (self->fetching_ && error == TNetError::None && TypeOf(message) == TNetType::Here &&
+            std::get<TNetHere>(message).Nonce == self->fetchNonce_) {
+            self->options_.Ticket = std::get<TNetHere>(message).Ticket;
+            self->fetched_ = true;
+        }
+        return 1;
+    }
+    if (error != TNetError::None || TypeOf(message) != TNetType::Probe)
+        return 1; // ours but not a probe: nothing to answer
     // Discovery is for the host's own networks: a probe from anywhere else gets no answer, so
     // the ticket stays on the local network and nothing is reflected to a forged address.
     const uint32_t now = host->serviceTime;

@@ -54,6 +54,10 @@ struct TEnetOptions {
     // it carries, from the invite code or the host's discovery answer. 0 on both sides is a
     // host open to every connection.
     uint32_t Ticket = 0;
+    // A joiner given only the host's address: it first asks the host for its ticket (a
+    // discovery probe from the game's own socket, answered on the host's own networks), for
+    // TimeoutMs at most, then connects with it; unanswered, it ends with NoTicket.
+    bool FetchTicket = false;
     // How long a host keeps a connection that is not its player's: a handshake under way (one
     // round trip, and a resend or two, on a working link), or a goodbye to one turned away.
     uint32_t HandshakeMs = 2000;
@@ -86,6 +90,8 @@ public:
     uint32_t RoundTripMs() const;
     // A host: the connections it keeps that are not its player's (handshakes, goodbyes).
     size_t Others() const;
+    // The host's ticket, or the one a joiner carries (once fetched).
+    uint32_t Ticket() const { return options_.Ticket; }
 
     // Sends one datagram from the game's own socket (STUN asks the router's mapping of it).
     void SendDatagram(uint32_t address, uint16_t port, std::span<const uint8_t> data);
@@ -100,6 +106,8 @@ private:
     // A host: whether a datagram addressed to no peer yet (a connection request) may reach ENet.
     bool Admit(std::span<const uint8_t> data, uint32_t from, uint16_t fromPort);
     bool TryAgain(); // a joiner's fresh attempt while ConnectMs lasts
+    bool Connect();  // a joiner's attempt, with the ticket it has
+    void AskTicket(); // a joiner's probe for the host's ticket
     static int Intercept(_ENetHost* host, struct _ENetEvent* event);
 
     bool host_;
@@ -113,6 +121,11 @@ private:
     uint32_t remoteHost_ = 0; // a joiner's host (ENet's byte order) and port, for new attempts
     uint16_t remotePort_ = 0;
     uint32_t connectStart_ = 0;
+    // A joiner asking for the ticket: the probe's nonce, when it was last sent, and whether the
+    // answer came.
+    bool fetching_ = false, fetched_ = false;
+    uint32_t fetchNonce_ = 0;
+    uint32_t lastAsked_ = 0;
     // Discovery answers: a few a second to each address, so that probes flooded from one
     // address (or spoofed as a victim's) neither crowd out a real joiner's nor flood it back.
     TNetSourceLimit answerLimit_{2, 200, 64};

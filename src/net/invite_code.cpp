@@ -86,13 +86,12 @@ bool CodeAddressUsable(const TCodeAddress& address)
         return false;
     if (address.Kind == TCodeKind::Answer)
         return address.Port != 0 && address.Ticket == 0;
-    return address.Port >= CodeMinInvitePort && address.Ticket <= CodeMaxTicket;
+    return address.Port >= CodeMinInvitePort && address.Ticket >= 1 && address.Ticket <= CodeMaxTicket;
 }
 
 std::string EncodeCode(const TCodeAddress& address)
 {
-    // An invite without a ticket (a host open to all) keeps an answer's length.
-    const bool invite = address.Kind == TCodeKind::Invite && (address.Ticket & CodeMaxTicket) != 0;
+    const bool invite = address.Kind == TCodeKind::Invite;
     TValue value;
     value.High = invite ? (address.Ticket & CodeMaxTicket) : 0;
     value.Low = (static_cast<uint64_t>(address.Kind == TCodeKind::Answer) << 48) |
@@ -125,9 +124,10 @@ std::optional<TCodeAddress> DecodeCode(std::string_view text)
     }
     TCodeAddress out;
     out.Kind = (value.Low >> 48) != 0 ? TCodeKind::Answer : TCodeKind::Invite;
-    // The longer codes are invites with a ticket; the shorter an answer, or an invite without one.
-    const bool fits = data == InviteSymbols ? out.Kind == TCodeKind::Invite && value.High != 0 && value.High <= CodeMaxTicket
-                                            : value.High == 0;
+    // Each length holds one kind: the shorter codes with an invite's kind are invites of an
+    // older version, without a ticket, which no host answers.
+    const bool fits = data == InviteSymbols ? out.Kind == TCodeKind::Invite && value.High <= CodeMaxTicket
+                                            : out.Kind == TCodeKind::Answer && value.High == 0;
     if (!fits)
         return std::nullopt;
     out.Address = static_cast<uint32_t>(value.Low >> 16);

@@ -7,8 +7,7 @@
 //   secret a connection to it must carry: sixteen symbols and the check, shown as
 //   XXXXXX-XXXXXX-XXXXX.
 // - An answer code (a joiner's, for the host to send to) holds an address and a port: ten
-//   symbols and the check, shown as XXXX-XXXX-XXX. So does an invite without a ticket (ticket
-//   0), from a host open to every connection.
+//   symbols and the check, shown as XXXX-XXXX-XXX.
 // Codes only name addresses a player can mean: no 0/8, loopback, multicast, reserved or
 // broadcast address; an invite code no port below 1024 either (a router may map an answer's
 // port to any).
@@ -30,7 +29,7 @@ struct TCodeAddress {
     uint32_t Address = 0; // host order: 192.168.0.1 is 0xC0A80001
     uint16_t Port = 0;
     TCodeKind Kind = TCodeKind::Invite;
-    uint32_t Ticket = 0; // an invite's, up to CodeMaxTicket (higher bits are not kept); 0 in an answer
+    uint32_t Ticket = 0; // an invite's, 1 to CodeMaxTicket (higher bits are not kept); 0 in an answer
     bool operator==(const TCodeAddress&) const = default;
 };
 
@@ -43,7 +42,8 @@ std::string EncodeCode(const TCodeAddress& address);
 std::optional<TCodeAddress> DecodeCode(std::string_view text);
 
 // Whether a code may name this address and port: a unicast address outside 0/8 and loopback,
-// a port from 1 (an invite's from CodeMinInvitePort), and an answer without a ticket.
+// a port from 1 (an invite's from CodeMinInvitePort), an invite with a ticket and an answer
+// without one.
 bool CodeAddressUsable(const TCodeAddress& address);
 
 // Whether a text given where a host's name or address may also stand was meant as a code:

@@ -22,6 +22,7 @@ enum class TNetEnd : uint8_t {
     TimedOut, // the other side stopped answering
     NoAnswer, // the host never answered the connection attempt
     GameFull, // the host already has its second player
+    NoTicket, // a joiner given only the address: the host did not tell its ticket when asked
 };
 
 struct TNetEvent {

@@ -28,6 +28,9 @@ std::unique_ptr<TNetRun> OpenHostRun(TNetRunSetup setup, std::string& error)
 {
     TEnetOptions enet = EnetOptions();
     enet.Name = MachineName();
+    // The run's secret: only a connection that carries it is answered (the invite code holds
+    // it; machines on this one's networks are told it when they ask).
+    enet.Ticket = NewEnetTicket();
     std::unique_ptr<TEnetTransport> transport = TEnetTransport::Host(setup.Options.Port, enet, error);
     if (!transport)
         return nullptr;
@@ -40,14 +43,18 @@ std::unique_ptr<TNetRun> OpenHostRun(TNetRunSetup setup, std::string& error)
     return std::make_unique<TNetRun>(link, std::move(transport), std::move(internet), std::move(setup));
 }
 
-std::unique_ptr<TNetRun> OpenJoinRun(const std::string& host, uint16_t port, bool byCode, TNetRunSetup setup,
-                                     std::string& error)
+std::unique_ptr<TNetRun> OpenJoinRun(const TJoinTarget& target, TNetRunSetup setup, std::string& error)
 {
+    const std::string& host = target.Host;
+    const uint16_t port = target.Port;
+    const bool byCode = target.ByCode;
     TEnetOptions enet = EnetOptions();
     // A host reached by invite code may sit behind a router that opens only once it has been
     // given this side's answer code: keep trying for a while.
     if (byCode)
         enet.ConnectMs = JoinByCodeMs;
+    enet.Ticket = target.Ticket.value_or(0);
+    enet.FetchTicket = !target.Ticket;
     std::unique_ptr<TEnetTransport> transport = TEnetTransport::Join(host, port, enet, error);
     if (!transport)
         return nullptr;

@@ -83,12 +83,20 @@ void TInternet::TellHostsAddress()
         Tell("port mapping: off (--no-port-mapping)");
     else if (mapped.Method == TPortMapMethod::None)
         Tell("port mapping: " + mapped.Note);
-    if (address && port) {
-        const std::string code = EncodeCode({address, port, TCodeKind::Invite});
+    const TCodeAddress invite{address, port, TCodeKind::Invite, transport_.Ticket()};
+    if (address && port && CodeAddressUsable(invite)) {
+        const std::string code = EncodeCode(invite);
         Tell("internet address: " + FormatEndpoint(address, port) + " " + how);
         Tell("invite code: " + code);
         addressLines_ = {"INTERNET ADDRESS: " + FormatEndpoint(address, port) + " " + Upper(how),
                          "INVITE CODE: " + code};
+    } else if (address && port) {
+        // A port below 1024 (--host chose it), or an address no code names (a STUN server's
+        // answer to distrust): the address is shown, but no code that a joiner's side refuses.
+        Tell("internet address: " + FormatEndpoint(address, port) + " " + how);
+        Tell("no invite code: a code names no port below " + std::to_string(CodeMinInvitePort) +
+             " and no address outside the internet's");
+        addressLines_ = {"INTERNET ADDRESS: " + FormatEndpoint(address, port) + " " + Upper(how)};
     } else {
         Tell("internet address: unknown (no STUN server answered) " + how);
         addressLines_ = {"INTERNET ADDRESS: UNKNOWN " + Upper(how)};

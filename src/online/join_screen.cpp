@@ -50,6 +50,7 @@ bool TNetEntry::Take(const std::string& text)
     }
     host_ = host;
     port_ = port;
+    ticket_.reset();
     return true;
 }
 
@@ -109,6 +110,7 @@ TNetEntry::TChoice TNetEntry::Step(const TNetEntryInput& in, const std::vector<T
     const TNetFoundHost& h = found[static_cast<size_t>(item_ - 2)];
     host_ = h.Address;
     port_ = h.Port;
+    ticket_ = h.Ticket;
     return TChoice::Join;
 }
 
@@ -183,7 +185,7 @@ TJoinScreen::TOutcome TJoinScreen::Tick()
     if (choice != TNetEntry::TChoice::Join)
         return TOutcome::None;
     entry_.Message.clear();
-    chosen_ = TJoin{entry_.Host(), entry_.Port(), LooksLikeCode(entry_.Host())};
+    chosen_ = TJoinTarget{entry_.Host(), entry_.Port(), LooksLikeCode(entry_.Host()), entry_.Ticket()};
     // An invite code in place of the address.
     if (chosen_.ByCode) {
         const std::optional<TCodeAddress> code = DecodeCode(chosen_.Host);
@@ -197,6 +199,7 @@ TJoinScreen::TOutcome TJoinScreen::Tick()
         }
         chosen_.Host = FormatAddress(code->Address);
         chosen_.Port = code->Port;
+        chosen_.Ticket = code->Ticket;
     }
     return TOutcome::Join;
 }

@@ -8,10 +8,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "net/discovery.h"
+#include "online/connect.h"
 
 struct TNetEntryInput {
     std::string Typed; // characters typed this tick
@@ -33,9 +35,10 @@ public:
     static constexpr size_t MaxLength = 60;
 
     TChoice Step(const TNetEntryInput& in, const std::vector<TNetFoundHost>& found);
-    // After Join: where to.
+    // After Join: where to, and the ticket when a host found told it (a typed address asks).
     const std::string& Host() const { return host_; }
     uint16_t Port() const { return port_; }
+    std::optional<uint32_t> Ticket() const { return ticket_; }
 
     // What the screen shows, and the line selected.
     std::vector<std::string> Lines(const std::vector<TNetFoundHost>& found) const;
@@ -50,6 +53,7 @@ private:
     int item_ = 0;
     std::string host_;
     uint16_t port_ = 0;
+    std::optional<uint32_t> ticket_;
 };
 
 // The screen itself: the hosts found on the local network, the keys read, the lines drawn.
@@ -62,16 +66,11 @@ public:
     TJoinScreen(const TJoinScreen&) = delete;
     TJoinScreen& operator=(const TJoinScreen&) = delete;
 
-    struct TJoin {
-        std::string Host;
-        uint16_t Port = 0;
-        bool ByCode = false; // an invite code stood in place of the address
-    };
     enum class TOutcome { None, Join, Exit };
     // One process tick: the answers of hosts, the keys, perhaps a choice. After Join, Chosen()
     // says where to; a code that is not right is refused here.
     TOutcome Tick();
-    const TJoin& Chosen() const { return chosen_; }
+    const TJoinTarget& Chosen() const { return chosen_; }
     // What became of the join chosen: a connection is tried (`error` empty), or it could not
     // even be tried, for the reason shown under the list.
     void Tried(const std::string& error);
@@ -87,5 +86,5 @@ private:
     std::unique_ptr<TNetDiscovery> discovery_;
     int probeTimer_ = 0;
     std::string failure_; // why the last connection ended
-    TJoin chosen_;
+    TJoinTarget chosen_;
 };

@@ -24,7 +24,7 @@ public:
     std::string Shown() const;
 
     // What it holds, and the symbols (dashes aside) that make a whole code.
-    static constexpr size_t MaxTyped = 16;
+    static constexpr size_t MaxTyped = 20; // an invite code pasted by mistake, to be named as one
     static constexpr size_t CodeLength = 11;
 
 private:

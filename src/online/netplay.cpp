@@ -18,6 +18,9 @@ std::string Upper(std::string s)
 
 } // namespace
 
+const char* const NoTicketText = "the host did not tell its ticket: a host tells it only to its own network; "
+                                 "from another network, join by the host's invite code";
+
 std::string RefuseText(TNetRefuseReason reason)
 {
     switch (reason) {
@@ -104,6 +107,8 @@ void TNetPlay::Pump(int64_t nowMs)
                 break;
             if (e.End == TNetEnd::NoAnswer)
                 Notice(TNetNotice::NoAnswer);
+            else if (e.End == TNetEnd::NoTicket)
+                Notice(TNetNotice::NoAnswer, NoTicketText);
             else if (e.End == TNetEnd::GameFull)
                 Notice(TNetNotice::GameFull, RefuseText(TNetRefuseReason::GameFull));
             else if (wasReady || !wasRefused)

@@ -66,7 +66,7 @@ struct TNetNotice {
         Aborted,    // the other side chose ABORT GAME: back to the title
         WentApart,  // the full-state hashes differ, or the other side broke the protocol: the game ends
         PeerLeft,   // the other side closed, crashed or vanished
-        NoAnswer,   // the host never answered
+        NoAnswer,   // the host never answered (Text: why, when more is known)
         GameFull,   // the host already has its second player
     } Kind = Ready;
     std::string Text;
@@ -74,6 +74,9 @@ struct TNetNotice {
     int64_t Tick = 0; // WentApart: the tick whose hashes differ, or this side's tick when it broke
     std::string Detail; // WentApart, the other side broken: what it sent, for the log
 };
+
+// What a joiner given only an address says when the host did not tell its ticket.
+extern const char* const NoTicketText;
 
 // What a side says when the fingerprints differ, in the players' words.
 std::string MismatchText(TNetMismatch mismatch, const TNetFingerprint& mine, const TNetFingerprint& theirs);

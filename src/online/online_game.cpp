@@ -78,7 +78,10 @@ bool TOnlineGame::Start(const TGameOptions& options, std::string& error)
         if (!run_)
             return false;
     } else {
-        run_ = OpenJoinRun(options.JoinAddress, options.Port, options.JoinByCode, std::move(setup), error);
+        TJoinTarget target{options.JoinAddress, options.Port, options.JoinByCode, std::nullopt};
+        if (options.JoinByCode)
+            target.Ticket = options.JoinTicket;
+        run_ = OpenJoinRun(target, std::move(setup), error);
         if (!run_)
             return false;
     }
@@ -133,14 +136,14 @@ void TOnlineGame::JoinScreenTick()
     if (outcome == TJoinScreen::TOutcome::Exit) {
         RequestMainWindowClose();
     } else if (outcome == TJoinScreen::TOutcome::Join) {
-        const TJoinScreen::TJoin& join = joinScreen_->Chosen();
+        const TJoinTarget& join = joinScreen_->Chosen();
         TNetRunSetup setup;
         setup.Options = options_;
         setup.Fingerprint = fingerprint_;
         setup.Keys = keys_;
         setup.FromJoinScreen = true;
         std::string error;
-        run_ = OpenJoinRun(join.Host, join.Port, join.ByCode, std::move(setup), error);
+        run_ = OpenJoinRun(join, std::move(setup), error);
         joinScreen_->Tried(error);
         if (run_ && Winieta)
             Winieta->ShowTitle(true);

@@ -33,8 +33,8 @@ constexpr int64_t EndingMs = 1000;
 constexpr int TitleNoticeTicks = 600;
 // After this long waiting for the other side's keys, Escape ends the game on this side.
 constexpr int64_t EscapeEndsAfterMs = 5000;
-// What LET IN BY CODE takes from one paste.
-constexpr size_t PastedCodeLength = 16;
+// What LET IN BY CODE takes from one paste: an answer code, or an invite code given by mistake.
+constexpr size_t PastedCodeLength = 20;
 
 } // namespace
 
@@ -332,7 +332,9 @@ void TNetRun::HandleNotices()
         }
         case TNetNotice::NoAnswer:
             Tell("NO ANSWER FROM " + where);
-            if (reach_)
+            if (!notice.Text.empty())
+                Tell(notice.Text);
+            else if (reach_)
                 Tell(reach_->NoAnswerHint());
             failure_ = "NO ANSWER FROM " + where;
             over_ = true;

@@ -166,6 +166,7 @@ std::optional<int> ReadGameOptions(int argc, const char* const* argv, TGameOptio
         }
         options.JoinAddress = FormatAddress(code->Address);
         options.Port = code->Port;
+        options.JoinTicket = code->Ticket;
         options.JoinByCode = true;
     } else if (options.Join && !line.Value("join").empty()) {
         if (!ParseNetAddress(line.Value("join"), options.JoinAddress, options.Port))

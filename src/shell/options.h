@@ -29,6 +29,7 @@ struct TGameOptions : TStartOptions {
     bool NoPortMapping = false; // --no-port-mapping: the host does not ask the router for its port
     std::string Stun;           // --stun HOST[:PORT] or "none"; empty: the settings' or the default list
     bool JoinByCode = false;    // --join CODE: JoinAddress and Port came from an invite code
+    uint32_t JoinTicket = 0;    // and the host's ticket with them
     // Tests only, from the environment (see ReadTestEnvironment); never on the command line.
     int TickSpeed = 1;          // QB_TICK_SPEED: the tick loop runs this many times faster
     std::optional<uint64_t> Seed; // QB_SEED: every game started is seeded with it

@@ -356,3 +356,76 @@ TEST(NetEnetGate, AJoinerTakesNoConnections)
     EXPECT_EQ(stranger.BytesBack(), 0u);
     enet_socket_destroy(silent);
 }
+
+// A joiner given only the address asks the host for its ticket first and gets in with it; one
+// that asks nobody, or is not told, ends with NoTicket once its time is over; one that neither
+// holds the ticket nor asks is not answered at all.
+TEST(NetEnetGate, AJoinerByAddressAsksForTheTicket)
+{
+    std::string error;
+    std::unique_ptr<TEnetTransport> host = TEnetTransport::Host(0, Loopback(Ticket), error);
+    ASSERT_TRUE(host) << error;
+    TEnetOptions asking = Loopback(0);
+    asking.FetchTicket = true;
+    asking.TimeoutMs = 600;
+    auto until = [&](std::initializer_list<TEnetTransport*> ends, TEnetTransport* who, TNetEventKind kind, TNetEnd* end) {
+        const auto deadline = TClock::now() + std::chrono::seconds(3);
+        while (TClock::now() < deadline) {
+            for (TEnetTransport* t : ends) {
+                TNetEvent e;
+                while (t->Poll(e))
+                    if (t == who && e.Kind == kind) {
+                        if (end)
+                            *end = e.End;
+                        return true;
+                    }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    };
+
+    std::unique_ptr<TEnetTransport> joiner = TEnetTransport::Join("127.0.0.1", host->Port(), asking, error);
+    ASSERT_TRUE(joiner) << error;
+    EXPECT_FALSE(joiner->Connected());
+    ASSERT_TRUE(until({host.get(), joiner.get()}, joiner.get(), TNetEventKind::Connected, nullptr));
+    EXPECT_EQ(joiner->Ticket(), Ticket);
+    joiner.reset();
+
+    TEnetOptions plain = Loopback(0);
+    plain.TimeoutMs = 600;
+    std::unique_ptr<TEnetTransport> stranger = TEnetTransport::Join("127.0.0.1", host->Port(), plain, error);
+    ASSERT_TRUE(stranger) << error;
+    TNetEnd end{};
+    ASSERT_TRUE(until({host.get(), stranger.get()}, stranger.get(), TNetEventKind::Disconnected, &end));
+    EXPECT_EQ(end, TNetEnd::NoAnswer);
+
+    ENetSocket silent = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    ENetAddress at{};
+    enet_address_set_host_ip(&at, "127.0.0.1");
+    ASSERT_EQ(enet_socket_bind(silent, &at), 0);
+    ASSERT_EQ(enet_socket_get_address(silent, &at), 0);
+    std::unique_ptr<TEnetTransport> lonely = TEnetTransport::Join("127.0.0.1", at.port, asking, error);
+    ASSERT_TRUE(lonely) << error;
+    const auto start = TClock::now();
+    ASSERT_TRUE(until({lonely.get()}, lonely.get(), TNetEventKind::Disconnected, &end));
+    EXPECT_EQ(end, TNetEnd::NoTicket);
+    EXPECT_GE(TClock::now() - start, std::chrono::milliseconds(550));
+    // It asked again meanwhile (a datagram may be lost), from its own socket, and no more.
+    int asked = 0;
+    uint8_t data[512];
+    for (;;) {
+        ENetAddress from;
+        ENetBuffer b;
+        b.data = data;
+        b.dataLength = sizeof data;
+        enet_socket_set_option(silent, ENET_SOCKOPT_NONBLOCK, 1);
+        if (enet_socket_receive(silent, &from, &b, 1) <= 0)
+            break;
+        ++asked;
+        EXPECT_EQ(from.port, lonely->Port());
+    }
+    EXPECT_GE(asked, 2);
+    EXPECT_LE(asked, 4);
+    enet_socket_destroy(silent);
+}

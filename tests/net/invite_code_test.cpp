@@ -125,12 +125,12 @@ TEST(InviteCode, RefusesMistypedCodes)
     // 10.0.0.1:24750: a short code with a bit above them, a long one with a ticket of 2^30.
     EXPECT_FALSE(DecodeCode("QQY6-ZNEW-8B8"));
     EXPECT_FALSE(DecodeCode("USKABU-XM6MRC-3MBBF"));
-    // The kind is part of what the check covers: an invite is never read as an answer, and an
-    // answer's kind in an invite's length is refused.
+    // The kind is part of what the check covers: an invite is never read as an answer; each
+    // length holds its own kind, and an invite of the older layout, without a ticket, is
+    // refused (no host would answer it).
     const std::string answer = EncodeCode({0xC0A80001, 24750, TCodeKind::Answer});
     EXPECT_EQ(DecodeCode(answer)->Kind, TCodeKind::Answer);
-    EXPECT_EQ(DecodeCode("A2DB-8ESF-GCN"), (TCodeAddress{0xC0A80001, 24750, TCodeKind::Invite, 0}))
-        << "an invite without a ticket keeps an answer's length";
+    EXPECT_FALSE(DecodeCode("A2DB-8ESF-GCN")) << "192.168.0.1:24750 as an invite of the older layout";
     EXPECT_FALSE(DecodeCode("222226-35NPPW-JG57D")) << "192.168.0.1:24750 with ticket 5, of an answer's kind";
 }
 
@@ -172,6 +172,8 @@ TEST(InviteCode, RefusesAddressesAndPortsNobodyMeans)
         EXPECT_EQ(DecodeCode(EncodeCode(address)).has_value(), c.Usable) << c.What << ": " << EncodeCode(address);
     }
     EXPECT_FALSE(CodeAddressUsable({0xCB007107, 24750, TCodeKind::Invite, CodeMaxTicket + 1}));
+    EXPECT_FALSE(CodeAddressUsable({0xCB007107, 24750, TCodeKind::Invite, 0})) << "an invite without a ticket";
+    EXPECT_FALSE(DecodeCode(EncodeCode({0xCB007107, 24750, TCodeKind::Invite, 0})));
     EXPECT_FALSE(CodeAddressUsable({0xCB007107, 24750, TCodeKind::Answer, 1})) << "an answer holds no ticket";
 }
 

@@ -68,8 +68,8 @@ TEST(NetEntry, AnAddressIsTypedOrDialledAndJoined)
 
 TEST(NetEntry, AHostFoundIsChosenFromTheListAndExitEnds)
 {
-    const std::vector<TNetFoundHost> found = {{"192.168.1.20", 24750, true, "1.0.0", "attic"},
-                                              {"192.168.1.31", 4000, false, "1.0.0", ""}};
+    const std::vector<TNetFoundHost> found = {{"192.168.1.20", 24750, true, "1.0.0", "attic", 11},
+                                              {"192.168.1.31", 4000, false, "1.0.0", "", 22}};
     TNetEntry entry;
     const std::vector<std::string> lines = entry.Lines(found);
     const std::vector<std::string> want = {"ADDRESS: _", "JOIN THIS ADDRESS", "192.168.1.20:24750  ATTIC  WAITING",
@@ -86,6 +86,15 @@ TEST(NetEntry, AHostFoundIsChosenFromTheListAndExitEnds)
     ASSERT_EQ(entry.Step(select, found), TNetEntry::TChoice::Join);
     EXPECT_EQ(entry.Host(), "192.168.1.31");
     EXPECT_EQ(entry.Port(), 4000);
+    EXPECT_EQ(entry.Ticket(), std::optional<uint32_t>(22)) << "the host found told its ticket";
+    // An address typed afterwards has none: its host is asked.
+    TNetEntryInput typed = Typed("192.168.1.31:4000");
+    entry.Step(down, found);
+    entry.Step(down, found); // past EXIT to the address
+    EXPECT_EQ(entry.Item(), 0);
+    typed.Choose = true;
+    ASSERT_EQ(entry.Step(typed, found), TNetEntry::TChoice::Join);
+    EXPECT_EQ(entry.Ticket(), std::nullopt);
 
     // Typing away from the address line types nothing; up from the top wraps to EXIT.
     TNetEntry other;

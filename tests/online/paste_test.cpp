@@ -2,6 +2,7 @@
 // and the host's LET IN BY CODE taking it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +17,7 @@
 namespace {
 
 const std::string Answer = EncodeCode({0x0A000009, 24750, TCodeKind::Answer}); // 10.0.0.9
-const std::string Invite = EncodeCode({0x0A000009, 4000, TCodeKind::Invite});
+const std::string Invite = EncodeCode({0x0A000009, 4000, TCodeKind::Invite, 77});
 
 std::string Lower(std::string s)
 {
@@ -85,7 +86,9 @@ TEST(Paste, TheEntryScreensAddressGivesWayToWhatIsPasted)
     entry.Message = "THAT CODE IS NOT RIGHT";
     step(entry, true, Spaced(Invite));
     EXPECT_EQ(entry.Item(), 0);
-    EXPECT_EQ(entry.Typed(), Lower(Invite.substr(0, 4) + Invite.substr(5, 4) + Invite.substr(10)));
+    std::string plain = Invite;
+    plain.erase(std::remove(plain.begin(), plain.end(), '-'), plain.end());
+    EXPECT_EQ(entry.Typed(), Lower(plain));
     EXPECT_EQ(entry.Message, "");
     ASSERT_EQ(step(entry, false, "", true), TNetEntry::TChoice::Join);
     EXPECT_EQ(DecodeCode(entry.Host()), DecodeCode(Invite));

@@ -11,7 +11,7 @@
 
 TEST(InternetOptions, JoinByCode)
 {
-    const std::string invite = EncodeCode({0x0B162101, 24750, TCodeKind::Invite}); // 11.22.33.1
+    const std::string invite = EncodeCode({0x0B162101, 24750, TCodeKind::Invite, 0x2468ACE}); // 11.22.33.1
     std::string lower = invite;
     for (char& c : lower)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -21,6 +21,7 @@ TEST(InternetOptions, JoinByCode)
         EXPECT_TRUE(r.Options.JoinByCode);
         EXPECT_EQ(r.Options.JoinAddress, "11.22.33.1");
         EXPECT_EQ(r.Options.Port, 24750);
+        EXPECT_EQ(r.Options.JoinTicket, 0x2468ACEu);
         EXPECT_EQ(r.Options.Stun, "10.0.0.9:3479");
     }
     // A host's name or address is not taken for a code.
