@@ -4,6 +4,7 @@
 // heap grows by no more than a small amount over the whole sequence.
 #include "flow/rollback.h"
 #include "net/simlink.h"
+#include "counter_game.h"
 #include "online/netplay.h"
 
 #include <sanitizer/allocator_interface.h>
@@ -24,19 +25,6 @@ namespace {
 }
 
 const TNetFingerprint Print{"1.0.0", 2, 77, 99};
-
-// A game of one number: the session's bookkeeping without the pond.
-class TCounterGame final : public TRollbackGame {
-public:
-    void SaveState(int slot) override { slots_.at(static_cast<size_t>(slot)) = state_; }
-    void LoadState(int slot) override { state_ = slots_.at(static_cast<size_t>(slot)); }
-    void AdvanceTick(uint16_t actions) override { state_ = state_ * 6364136223846793005u + actions + 1; }
-    uint32_t StateHash() override { return static_cast<uint32_t>(state_ >> 32); }
-
-private:
-    uint64_t state_ = 0;
-    std::array<uint64_t, MaxLead + 2> slots_{};
-};
 
 class TInput {
 public:
