@@ -129,7 +129,8 @@ void RecordStart(TGra& g, std::optional<uint64_t>& seed)
 // NewGame has filled the slots; the first level is not built yet.
 void GameStarted(TGra& g)
 {
-    // A game made without BeginGame (tests) on top of another: that one's life ends first.
+    // A game made without BeginGame on top of another (the menus make one when no hook starts
+    // their game): that one's life ends first.
     if (!pending.Active && life.Number != 0)
         CloseLife();
     life.Number = ++gamesBegun;

@@ -44,7 +44,8 @@ public:
 void SetSession(TSession* session);
 TSession& CurrentSession();
 // The game-or-menu part of one process tick, ProcessTick's: a game that went without EndGame
-// (a test dropping Gra) is ended first, then the current session ticks.
+// (Gra deleted elsewhere, as the menus do when no hook ends their game) gives back what it
+// borrowed first, then the current session ticks.
 void SessionTick();
 
 struct TGameStart {
