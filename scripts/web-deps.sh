@@ -146,7 +146,7 @@ qb_web_deps() {
   flock -u "$QB_WIN_LOCK"
   exec {QB_WIN_LOCK}>&-
   local emcc_id started=$SECONDS libs=() dir
-  emcc_id=$(emcc --version | head -n 1)
+  emcc_id=$(emcc --version | sed -n 1p) # all of it read: emcc fails when its output is cut off
   for entry in "${versions[@]}"; do
     name="${entry%%=*}"
     key=$( { echo "recipe=$QB_WEB_RECIPE"; echo "$emcc_id"; echo "$entry"; } | sha256sum | cut -c1-16)
