@@ -114,6 +114,15 @@ void DrawParticles()
     DisableBlending();
 }
 
+void DrawParticles(const std::vector<TParticle>& particles)
+{
+    EnableColorMaterial();
+    EnableBlending();
+    for (const TParticle& p : particles)
+        p.Draw();
+    DisableBlending();
+}
+
 void SplashBurst(double X, double Strength, double Spread)
 {
     const int64_t count = RoundHalfEven(Strength * Spread) + 2;

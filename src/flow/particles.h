@@ -36,5 +36,7 @@ extern std::vector<std::unique_ptr<TParticle>> Particles;
 // Updates every particle and removes the dead ones in the same pass.
 void UpdateParticles();
 void DrawParticles();
+// Particles kept as values (a frame drawn between ticks).
+void DrawParticles(const std::vector<TParticle>& particles);
 // Throws up round(Strength x Spread) + 2 drops from the water line around X.
 void SplashBurst(double X, double Strength, double Spread);

@@ -56,3 +56,12 @@ void DrawRipples()
         r->Draw();
     DisableBlending();
 }
+
+void DrawRipples(const std::vector<TRipple>& ripples)
+{
+    EnableColorMaterial();
+    EnableBlending();
+    for (const TRipple& r : ripples)
+        r.Draw();
+    DisableBlending();
+}

@@ -23,3 +23,5 @@ extern std::vector<std::unique_ptr<TRipple>> Ripples;
 // Updates every ripple and removes the dead ones in the same pass.
 void UpdateRipples();
 void DrawRipples();
+// Ripples kept as values (a frame drawn between ticks).
+void DrawRipples(const std::vector<TRipple>& ripples);

@@ -4,6 +4,7 @@
 #include "config/config.h"
 #include "flow/game.h"
 #include "flow/particles.h"
+#include "flow/picture.h"
 #include "flow/ripples.h"
 #include "world/control.h"
 #include "world/flies.h"
@@ -42,6 +43,8 @@ TTickEffects& TickEffects() { return *currentEffects; }
 
 void StepWorld(uint16_t actions)
 {
+    // The frames drawn before the next tick blend from this state; keeping it only reads.
+    KeepPictureBeforeTick();
     const uint16_t previous = SteeringActions();
     const bool steered = SteeredFromRecording();
     SteerFromRecording(true, actions);

@@ -64,12 +64,14 @@ void TPowerTimer::Pass()
     }
     ledger_.AddPass(now - lastPass_, FPS, Speed);
     lastPass_ = now;
-    if (MayRender && OnRender)
-        OnRender();
     const int ticks = ledger_.TakeWhole();
+    if (RenderFirst && MayRender && OnRender)
+        OnRender();
     if (MayProcess && OnProcess)
         for (int i = 0; i < ticks; ++i)
             OnProcess();
+    if (!RenderFirst && MayRender && OnRender)
+        OnRender();
 }
 
 double TPowerTimer::WaitSeconds(double refreshHz) const

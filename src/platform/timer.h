@@ -4,8 +4,12 @@
 // - each pass measures the time since the previous pass, rounds the passes per second to an
 //   integer and adds FPS / that rate to the owed ticks; a rate of 0 (a pass of 2 s or more)
 //   sets the owed ticks to 1; more than 8 owed are cut to 8;
-// - the pass then renders once (when MayRender) and processes once per whole owed tick (when
-//   MayProcess), keeping the fraction for the next pass; the two never overlap;
+// - the pass then processes once per whole owed tick (when MayProcess), keeping the fraction
+//   for the next pass, and renders once (when MayRender); the two never overlap. Processing
+//   first lets a frame show the ticks of its own pass: a press read by a tick is seen in that
+//   pass's frame, not the next one's. The frame may draw the world the fraction still owed
+//   past the state before the last tick (Fraction), so that frames between ticks move evenly;
+//   at one tick per pass the fraction is 0;
 // - deactivating the application switches MayRender off, activating it on again; MayProcess
 //   is left alone, so ticks go on while no frame is drawn.
 //
@@ -55,8 +59,15 @@ public:
     // Seconds on a steady clock; tests replace it.
     std::function<double()> Now;
 
-    // One pass of the idle loop: measure, render once, process the whole owed ticks.
+    // Renders before processing, as the loop did before frames were drawn between ticks: kept
+    // to measure the two orders side by side (tests, benchmarks).
+    bool RenderFirst = false;
+
+    // One pass of the idle loop: measure, process the whole owed ticks, render once.
     void Pass();
+    // The fraction of a tick owed after the pass's ticks (0 <= f < 1): how far past the last
+    // tick the time of the pass's frame lies.
+    double Fraction() const { return ledger_.Owed(); }
     // How long the loop may wait before the next pass: until the next frame slot (1 / refresh
     // after this pass began) while rendering, else until the next tick falls due.
     double WaitSeconds(double refreshHz) const;

@@ -13,6 +13,7 @@
 #include "config/config.h"
 #include "flow/game.h"
 #include "flow/particles.h"
+#include "flow/picture.h"
 #include "flow/ripples.h"
 #include "flow/sky.h"
 #include "flow/tick.h"
@@ -283,7 +284,7 @@ void TForm1::tmrProcess()
         Close();
         return;
     }
-    ProcessTick();
+    LoopProcessTick();
     if (SettingsSavedAsTheyChange())
         KeepSettingsSaved();
 }
@@ -292,7 +293,7 @@ void TForm1::tmrRender()
 {
     int w = 0, h = 0;
     Window.DrawableSize(w, h);
-    RenderFrame(w, h);
+    RenderLoopFrame(w, h, tmr.Fraction());
     Window.Swap();
 }
 
@@ -362,41 +363,43 @@ bool StartUpHeadless(bool withSound)
     return true;
 }
 
+void LoopProcessTick()
+{
+    PictureTickBegins();
+    ProcessTick();
+    PictureTickEnds();
+}
+
+namespace {
+// What the loop's frame draws of the pond while it draws (null: the pond as it stands).
+const TPondPicture* drawnPicture = nullptr;
+} // namespace
+
+void RenderLoopFrame(int clientWidth, int clientHeight, double fraction)
+{
+    drawnPicture = ChoosePicture(fraction);
+    RenderFrame(clientWidth, clientHeight);
+    drawnPicture = nullptr;
+}
+
 void InstallFrameHooks()
 {
     FrameHooks.GameRunning = [] { return Gra && Gra->Running; };
     FrameHooks.MenuExists = [] { return Winieta != nullptr; };
-    FrameHooks.Sky = [] {
-        TSkyView v;
-        if (Niebo) {
-            v.Zenith = Niebo->Zenith;
-            v.Horizon = Niebo->Horizon;
-            v.Tint = Niebo->Tint;
-            v.Background = Niebo->Background;
-        }
-        return v;
-    };
+    FrameHooks.Sky = [] { return drawnPicture ? drawnPicture->Sky : SkyViewOf(Niebo); };
     FrameHooks.Hud = [] {
+        if (drawnPicture)
+            return drawnPicture->Hud;
         THudView v;
-        if (!Gra)
-            return v;
-        for (int i = 0; i < Gra->FrogCount && i < static_cast<int>(Gra->Slots.size()); ++i) {
-            v.Scores.push_back(Gra->Slots[i].LevelScore);
-            v.Colors.push_back(Gra->Slots[i].Color);
-        }
-        for (const TTxtLinia& line : Gra->Messages)
-            v.Messages.push_back({line.Text, line.Color});
-        v.MessageTimer = Gra->MessageTimer;
-        v.Goal = Gra->Goal;
-        v.FliesLeft = Gra->FliesLeft;
+        FillHudView(Gra, v);
         return v;
     };
-    FrameHooks.DrawRipples = [] { DrawRipples(); };
-    FrameHooks.AnyRipples = [] { return !Ripples.empty(); };
-    FrameHooks.DrawFrogs = [](int pass) { DrawFrogs(pass); };
-    FrameHooks.DrawPads = [] { DrawPads(); };
-    FrameHooks.DrawFlies = [] { DrawFlies(); };
-    FrameHooks.DrawParticles = [] { DrawParticles(); };
+    FrameHooks.DrawRipples = [] { drawnPicture ? drawnPicture->DrawRipples() : DrawRipples(); };
+    FrameHooks.AnyRipples = [] { return drawnPicture ? !drawnPicture->Ripples.empty() : !Ripples.empty(); };
+    FrameHooks.DrawFrogs = [](int pass) { drawnPicture ? drawnPicture->DrawFrogs(pass) : DrawFrogs(pass); };
+    FrameHooks.DrawPads = [] { drawnPicture ? drawnPicture->DrawPads() : DrawPads(); };
+    FrameHooks.DrawFlies = [] { drawnPicture ? drawnPicture->DrawFlies() : DrawFlies(); };
+    FrameHooks.DrawParticles = [] { drawnPicture ? drawnPicture->DrawParticles() : DrawParticles(); };
     FrameHooks.DrawMenu = [] {
         if (Winieta)
             Winieta->Draw();

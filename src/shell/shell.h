@@ -70,6 +70,13 @@ constexpr int32_t InitialTickCount = -2147483637;
 // One step of the program's logic: keyboard, tick count, the game or the menu, the music
 // player, the pointer.
 void ProcessTick();
+// A process tick as the loop plays it: ProcessTick, with the pond's state kept before each world
+// tick for the frames drawn between ticks (flow/picture.h).
+void LoopProcessTick();
+// A frame as the loop draws it, `fraction` of a tick past the state before the last world tick
+// (the timer's Fraction): the pond and the HUD of ChoosePicture, the rest as it stands. The
+// buffer swap is the caller's.
+void RenderLoopFrame(int clientWidth, int clientHeight, double fraction);
 // One step of the running game and of the pond's lists.
 void UpdateWorld();
 // The window lost the focus: a running level opens the in-game menu, as Escape does.

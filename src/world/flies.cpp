@@ -200,3 +200,12 @@ void DrawFlies()
         fly->Draw();
     DisableBlending();
 }
+
+void DrawFlies(const std::vector<TMucha>& flies)
+{
+    EnableColorMaterial();
+    EnableBlending();
+    for (const TMucha& fly : flies)
+        fly.Draw();
+    DisableBlending();
+}

@@ -51,3 +51,5 @@ int32_t FlyPlace(const TMucha* fly);
 // Updates every fly and removes the eaten ones in the same pass.
 void UpdateFlies();
 void DrawFlies();
+// Flies kept as values (a frame drawn between ticks).
+void DrawFlies(const std::vector<TMucha>& flies);

@@ -379,14 +379,26 @@ void UpdateFrogs()
         Zaby[i]->Update();
 }
 
+bool InWaterPass(const TZaba& frog) { return frog.State == Swimming || !IsOverPad(frog.X); }
+
 void DrawFrogs(int pass)
 {
     EnableColorMaterial();
     EnableBlending();
     for (const auto& frog : Zaby) {
-        const bool waterPass = frog->State == Swimming || !IsOverPad(frog->X);
-        if (waterPass == (pass == 0))
+        if (InWaterPass(*frog) == (pass == 0))
             frog->Draw();
+    }
+    DisableBlending();
+}
+
+void DrawFrogs(int pass, const std::vector<TZaba>& frogs, const std::vector<uint8_t>& inWater)
+{
+    EnableColorMaterial();
+    EnableBlending();
+    for (size_t i = 0; i < frogs.size() && i < inWater.size(); ++i) {
+        if ((inWater[i] != 0) == (pass == 0))
+            frogs[i].Draw();
     }
     DisableBlending();
 }

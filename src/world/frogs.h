@@ -91,3 +91,7 @@ extern std::vector<std::unique_ptr<TZaba>> Zaby;
 void UpdateFrogs();
 // Pass 0: the water pass (swimming frogs and frogs not over a pad); 1: the pad pass.
 void DrawFrogs(int pass);
+// Whether the frog is drawn in the water pass, by the pads as they stand.
+bool InWaterPass(const TZaba& frog);
+// Frogs kept as values (a frame drawn between ticks), each with its pass decided beforehand.
+void DrawFrogs(int pass, const std::vector<TZaba>& frogs, const std::vector<uint8_t>& inWater);

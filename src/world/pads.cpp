@@ -103,6 +103,15 @@ void DrawPads()
     DisableBlending();
 }
 
+void DrawPads(const std::vector<TLisc>& pads)
+{
+    EnableColorMaterial();
+    EnableBlending();
+    for (const TLisc& pad : pads)
+        pad.Draw();
+    DisableBlending();
+}
+
 void SpreadPads()
 {
     if (Liscie.size() <= 1)

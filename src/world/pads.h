@@ -30,6 +30,8 @@ extern std::vector<std::unique_ptr<TLisc>> Liscie;
 
 void UpdatePads();
 void DrawPads();
+// Pads kept as values (a frame drawn between ticks).
+void DrawPads(const std::vector<TLisc>& pads);
 // Re-places overlapping pads at random x, in at most 101 passes.
 void SpreadPads();
 // The first pad whose [X - Radius, X + Radius] holds x (ends included), or null.

@@ -79,15 +79,44 @@ TEST(TickLedger, FractionIsKeptForTheNextPass)
     EXPECT_NEAR(ledger.Owed(), 0.25, 1e-12);
 }
 
-TEST(PowerTimer, RendersOnceThenProcessesEachWholeTick)
+TEST(PowerTimer, ProcessesEachWholeTickThenRendersOnce)
 {
     TFakeLoop loop;
-    EXPECT_EQ(loop.PassAfter(1.0 / 60), "RP");
-    EXPECT_EQ(loop.PassAfter(0.05), "RPPP");
-    // A stall: at most 8 ticks, and the frame comes first.
-    EXPECT_EQ(loop.PassAfter(0.5), "RPPPPPPPP");
+    EXPECT_EQ(loop.PassAfter(1.0 / 60), "PR");
+    EXPECT_EQ(loop.PassAfter(0.05), "PPPR");
+    // A stall: at most 8 ticks, and the frame shows where they leave the world.
+    EXPECT_EQ(loop.PassAfter(0.5), "PPPPPPPPR");
     // A pass of 2 s or more owes exactly one tick.
-    EXPECT_EQ(loop.PassAfter(2.5), "RP");
+    EXPECT_EQ(loop.PassAfter(2.5), "PR");
+    // The order the loop had before frames were drawn between ticks.
+    loop.Timer.RenderFirst = true;
+    EXPECT_EQ(loop.PassAfter(0.05), "RPPP");
+}
+
+TEST(PowerTimer, FrameSeesTheFractionOwedAfterItsTicks)
+{
+    // 144 Hz: 5/12 of a tick a pass. Each frame's time lies that fraction past the last tick,
+    // and it grows by 5/12 from one frame to the next, a whole tick counted where one was played.
+    TFakeLoop loop;
+    std::vector<double> seen;
+    loop.Timer.OnRender = [&] { seen.push_back(loop.Timer.Fraction()); };
+    int ticks = 0;
+    loop.Timer.OnProcess = [&] { ++ticks; };
+    double last = 0;
+    for (int i = 0; i < 24; ++i) {
+        seen.clear();
+        loop.Clock += 1.0 / 144;
+        loop.Timer.Pass();
+        ASSERT_EQ(seen.size(), 1u);
+        const double time = ticks + seen[0];
+        EXPECT_GE(seen[0], 0.0);
+        EXPECT_LT(seen[0], 1.0);
+        if (i > 0) {
+            EXPECT_NEAR(time - last, 5.0 / 12, 1e-9) << i;
+        }
+        last = time;
+    }
+    EXPECT_EQ(ticks, 10);
 }
 
 TEST(PowerTimer, SixtyTicksPerSecondAtAnyFrameRate)
@@ -113,7 +142,7 @@ TEST(PowerTimer, InactiveApplicationStopsFramesButNotTicks)
     EXPECT_TRUE(loop.Timer.MayProcess);
     EXPECT_EQ(loop.PassAfter(1.0 / 30), "PP");
     loop.Timer.AppActivated();
-    EXPECT_EQ(loop.PassAfter(1.0 / 60), "RP");
+    EXPECT_EQ(loop.PassAfter(1.0 / 60), "PR");
 }
 
 TEST(PowerTimer, WaitsUntilTheNextTickOrFrameSlotAndNeverSpins)
@@ -140,16 +169,16 @@ TEST(PowerTimer, SpeedRunsTheSameLoopThatManyTimesFaster)
         TFakeLoop loop;
         loop.Timer.Speed = speed;
         const std::string ticks(speed, 'P');
-        EXPECT_EQ(loop.PassAfter(1.0 / 60), "R" + ticks) << speed;
-        EXPECT_EQ(loop.PassAfter(0.05), "R" + ticks + ticks + ticks) << speed;
-        EXPECT_EQ(loop.PassAfter(0.5), "R" + std::string(8 * speed, 'P')) << speed;
-        EXPECT_EQ(loop.PassAfter(2.5), "R" + ticks) << speed;
+        EXPECT_EQ(loop.PassAfter(1.0 / 60), ticks + "R") << speed;
+        EXPECT_EQ(loop.PassAfter(0.05), ticks + ticks + ticks + "R") << speed;
+        EXPECT_EQ(loop.PassAfter(0.5), std::string(8 * speed, 'P') + "R") << speed;
+        EXPECT_EQ(loop.PassAfter(2.5), ticks + "R") << speed;
         // Ten seconds at 144 Hz: 600 * speed ticks, one frame a pass.
         int processed = 0;
         for (int i = 0; i < 1440; ++i) {
             const std::string log = loop.PassAfter(1.0 / 144);
             processed += static_cast<int>(std::count(log.begin(), log.end(), 'P'));
-            ASSERT_EQ(log[0], 'R');
+            ASSERT_EQ(log.back(), 'R');
         }
         EXPECT_NEAR(processed, 600 * speed, 1) << speed;
     }
