@@ -78,6 +78,10 @@ for r in "${rows[@]}"; do
   extra=""
   [[ "$status" == 0 ]] || extra+=" status $status"
   [[ "$deleted" == - ]] || extra+=" removed $deleted"
+  if [[ "${router[$n]}" == real ]]; then
+    held="$(inet_mappings "$n" | awk '{print $2}' | paste -sd, -)"
+    extra+=" router holds ${held:-nothing} after"
+  fi
   printf '%-22s %-14s %-22s %s%s\n' "$name" "$shown" "$ended (SIG$signal)" "$memory" "$extra"
 done
 echo "quiet host's peak memory: $((quiet / 1024)) MB"
