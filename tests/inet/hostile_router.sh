@@ -21,9 +21,12 @@ command -v Xvfb >/dev/null || { echo "FAIL: Xvfb is missing"; exit 1; }
 cd "$QB_INET_DIR"
 export XDG_CONFIG_HOME="$QB_INET_DIR/config" ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
 # Generous beside the goals (the invite code within 10 s, the end within 1 s), for a loaded
-# machine running every row at once; the memory bound is the goal itself.
+# machine running every row at once; the memory bound is the goal itself. An instrumented
+# build (QB_SLOW_BUILD=1) takes seconds to end whatever the router did: LeakSanitizer looks
+# through all of the memory first.
 INVITE_WITHIN_MS=12000
 EXIT_WITHIN_MS=2500
+[[ "${QB_SLOW_BUILD:-}" == 1 ]] && EXIT_WITHIN_MS=8000
 GROWTH_WITHIN_KB=$((16 * 1024))
 
 xvfb_start || { echo "FAIL: Xvfb did not start"; exit 1; }
