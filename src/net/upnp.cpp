@@ -263,43 +263,11 @@ bool ReadDescription(const TUrl& location, const std::string& locationText, cons
                                 "\r\nConnection: close\r\n\r\n";
     THttpReader answer;
     uint32_t local = 0;
-    if (!HttpExchange(location, request, budget, answer, &local) || answer.Status != 200 || answer.Body.empty())
+    if (!HttpExchange(location, request, budget, answer, &local) || answer.Status != 200 ||
+        !ParseUpnpDescription(answer.Body, locationText, router))
         return false;
-    IGDdatas data{};
-    parserootdesc(answer.Body.data(), static_cast<int>(answer.Body.size()), &data);
-    if (!PlainServiceType(data.first.servicetype) || !data.first.controlurl[0])
-        return false;
-    UPNPUrls urls{};
-    GetUPNPUrls(&urls, &data, locationText.c_str(), 0);
-    TUrl control;
-    const bool usable = urls.controlURL && ParseHttpUrl(urls.controlURL, control) && control.Address == location.Address;
-    FreeUPNPUrls(&urls);
-    if (!usable)
-        return false;
-    router.Address = control.Address;
-    router.Port = control.Port;
-    router.ControlPath = control.Path;
-    router.ServiceType = data.first.servicetype;
     router.LanAddress = local;
     return true;
-}
-
-// The LOCATION of a discovery answer, when it names the machine that sent it.
-bool AnswerLocation(std::string_view datagram, uint32_t from, std::string& location, TUrl& url)
-{
-    if (!StartsWithNoCase(datagram, "HTTP/1.1 200") && !StartsWithNoCase(datagram, "HTTP/1.0 200"))
-        return false;
-    size_t line = datagram.find('\n');
-    while (line != std::string_view::npos) {
-        const size_t next = datagram.find('\n', line + 1);
-        const std::string_view h = datagram.substr(line + 1, next == std::string_view::npos ? std::string_view::npos : next - line - 1);
-        if (StartsWithNoCase(h, "location:")) {
-            location = std::string(Trim(h.substr(9)));
-            return ParseHttpUrl(location, url) && url.Address == from;
-        }
-        line = next;
-    }
-    return false;
 }
 
 std::string EscapeXml(const std::string& text)
@@ -401,8 +369,10 @@ THttpReader::TStep THttpReader::Unchunk()
 {
     for (;;) {
         const size_t end = raw_.find('\n', at_);
+        if ((end == std::string::npos ? raw_.size() : end) - at_ > MaxChunkLine)
+            return TStep::Bad;
         if (end == std::string::npos)
-            return raw_.size() - at_ > MaxChunkLine ? TStep::Bad : TStep::More;
+            return TStep::More;
         size_t size = 0;
         size_t i = at_;
         for (; i < end && std::isxdigit(static_cast<unsigned char>(raw_[i])); ++i) {
@@ -509,7 +479,8 @@ std::vector<TUpnpRouter> DiscoverUpnpRouters(const TUpnpDiscovery& how, const TU
                 continue; // nothing after all, or an error datagram (port unreachable): go on waiting
             std::string location;
             TUrl url;
-            if (!AnswerLocation({datagram, static_cast<size_t>(n)}, ntohl(from.sin_addr.s_addr), location, url))
+            if (!ParseSsdpAnswer({datagram, static_cast<size_t>(n)}, ntohl(from.sin_addr.s_addr), location) ||
+                !ParseHttpUrl(location, url))
                 continue;
             const bool known = std::any_of(locations.begin(), locations.end(),
                                            [&](const auto& l) { return l.first == location; });
@@ -545,8 +516,14 @@ TUpnpAnswer UpnpCall(const TUpnpRouter& router, const char* action,
     THttpReader answer;
     if (!HttpExchange(url, request, budget, answer))
         return out;
+    return ParseUpnpAnswer(answer.Status, answer.Body);
+}
+
+TUpnpAnswer ParseUpnpAnswer(int status, std::string_view body)
+{
+    TUpnpAnswer out;
     NameValueParserData parsed{};
-    ParseNameValue(answer.Body.data(), static_cast<int>(answer.Body.size()), &parsed);
+    ParseNameValue(body.data(), static_cast<int>(body.size()), &parsed);
     for (const NameValue* v = parsed.l_head; v; v = v->l_next)
         out.Values.emplace_back(std::string(v->name, strnlen(v->name, sizeof v->name)),
                                 std::string(v->value, strnlen(v->value, sizeof v->value)));
@@ -556,6 +533,48 @@ TUpnpAnswer UpnpCall(const TUpnpRouter& router, const char* action,
     uint64_t code = 0;
     if (const std::string error = out.Value("errorCode"); !error.empty() && ParseDecimal(Trim(error), 4, code))
         out.ErrorCode = static_cast<int>(code);
-    out.Ok = answer.Status == 200 && out.Value("errorCode").empty();
+    out.Ok = status == 200 && out.Value("errorCode").empty();
     return out;
+}
+
+bool ParseUpnpDescription(std::string_view body, const std::string& location, TUpnpRouter& router)
+{
+    TUrl from;
+    if (body.empty() || !ParseHttpUrl(location, from))
+        return false;
+    IGDdatas data{};
+    parserootdesc(body.data(), static_cast<int>(body.size()), &data);
+    if (!PlainServiceType(data.first.servicetype) || !data.first.controlurl[0])
+        return false;
+    UPNPUrls urls{};
+    GetUPNPUrls(&urls, &data, location.c_str(), 0);
+    TUrl control;
+    const bool usable = urls.controlURL && ParseHttpUrl(urls.controlURL, control) && control.Address == from.Address;
+    FreeUPNPUrls(&urls);
+    if (!usable)
+        return false;
+    router.Address = control.Address;
+    router.Port = control.Port;
+    router.ControlPath = control.Path;
+    router.ServiceType = data.first.servicetype;
+    return true;
+}
+
+bool ParseSsdpAnswer(std::string_view datagram, uint32_t from, std::string& location)
+{
+    if (!StartsWithNoCase(datagram, "HTTP/1.1 200") && !StartsWithNoCase(datagram, "HTTP/1.0 200"))
+        return false;
+    size_t line = datagram.find('\n');
+    while (line != std::string_view::npos) {
+        const size_t next = datagram.find('\n', line + 1);
+        const std::string_view h =
+            datagram.substr(line + 1, next == std::string_view::npos ? std::string_view::npos : next - line - 1);
+        if (StartsWithNoCase(h, "location:")) {
+            location = std::string(Trim(h.substr(9)));
+            TUrl url;
+            return ParseHttpUrl(location, url) && url.Address == from;
+        }
+        line = next;
+    }
+    return false;
 }

@@ -88,6 +88,16 @@ struct TUpnpAnswer {
 TUpnpAnswer UpnpCall(const TUpnpRouter& router, const char* action,
                      const std::vector<std::pair<const char*, std::string>>& arguments, const TUpnpBudget& budget);
 
+// The parts of a router's words, apart from the sockets (for the tests and the fuzzer):
+// - a SOAP answer's values, and whether it is a success (HTTP status 200, no UPnP error);
+TUpnpAnswer ParseUpnpAnswer(int status, std::string_view body);
+// - a description fetched from `location`: its WAN connection service, when the service's
+//   control address is on the same machine (all but LanAddress is filled in);
+bool ParseUpnpDescription(std::string_view body, const std::string& location, TUpnpRouter& router);
+// - a discovery answer from `from` (host order): its LOCATION, when that is an http address of
+//   the machine that answered.
+bool ParseSsdpAnswer(std::string_view datagram, uint32_t from, std::string& location);
+
 // A port as a router writes it: digits only, 1 to 65535 (blanks around are allowed); 0 for
 // anything else.
 uint16_t ParseUpnpPort(std::string_view text);

@@ -77,6 +77,7 @@ TEST(Upnp, HttpAnswers)
         {"a chunk longer than it says", chunked + "3\r\nhello\r\n0\r\n\r\n"},
         {"a size that is no number", chunked + "zz\r\nhello\r\n0\r\n\r\n"},
         {"a size line without end", chunked + std::string(200, '1')},
+        {"a size line past its cap, ended", chunked + "0;" + std::string(100, 'x') + "\r\n\r\n"},
         {"headers without end", ok + std::string(70000, 'h')},
         {"a body over the cap", ok + "\r\n" + std::string(70000, 'x')},
         {"chunks over the cap", chunked + [] {
@@ -91,6 +92,88 @@ TEST(Upnp, HttpAnswers)
             EXPECT_EQ(Read(answer, cut).Step, THttpReader::TStep::Bad) << name << ", cut at " << cut;
         }
     }
+}
+
+// A router's description with the given URLBase (none when empty) and connection service.
+std::string Description(const std::string& base, const std::string& service, const std::string& control)
+{
+    return "<?xml version=\"1.0\"?><root xmlns=\"urn:schemas-upnp-org:device-1-0\">" +
+           (base.empty() ? std::string() : "<URLBase>" + base + "</URLBase>") +
+           "<device><deviceType>urn:schemas-upnp-org:device:InternetGatewayDevice:1</deviceType><deviceList>"
+           "<device><deviceType>urn:schemas-upnp-org:device:WANDevice:1</deviceType><serviceList><service>"
+           "<serviceType>urn:schemas-upnp-org:service:WANCommonInterfaceConfig:1</serviceType>"
+           "<controlURL>/cif</controlURL></service></serviceList><deviceList><device>"
+           "<deviceType>urn:schemas-upnp-org:device:WANConnectionDevice:1</deviceType><serviceList><service>"
+           "<serviceType>" + service + "</serviceType><controlURL>" + control +
+           "</controlURL></service></serviceList></device></deviceList></device></deviceList></device></root>";
+}
+
+TEST(Upnp, Descriptions)
+{
+    const std::string ip = "urn:schemas-upnp-org:service:WANIPConnection:1";
+    const std::string at = "http://192.168.1.1:5000/rootDesc.xml";
+    TUpnpRouter r;
+    ASSERT_TRUE(ParseUpnpDescription(Description("", ip, "/ctl/IPConn"), at, r));
+    EXPECT_EQ(r.Address, 0xC0A80101u);
+    EXPECT_EQ(r.Port, 5000);
+    EXPECT_EQ(r.ControlPath, "/ctl/IPConn");
+    EXPECT_EQ(r.ServiceType, ip);
+    ASSERT_TRUE(ParseUpnpDescription(Description("http://192.168.1.1:49000/", "urn:schemas-upnp-org:service:WANPPPConnection:1", "/upnp/control"), at, r));
+    EXPECT_EQ(r.Port, 49000);
+    EXPECT_EQ(r.ControlPath, "/upnp/control");
+    // Control elsewhere than on the device that answered: never followed.
+    const std::pair<const char*, std::string> refused[] = {
+        {"a base on another machine", Description("http://10.9.9.9:5000/", ip, "/ctl")},
+        {"a control address on another machine", Description("", ip, "http://10.9.9.9:5000/ctl")},
+        {"a control address by name", Description("", ip, "http://router.example:5000/ctl")},
+        {"a service type that is no name", Description("", ip + "\"#x", "/ctl")},
+        {"no WAN connection service", Description("", "urn:schemas-upnp-org:service:Layer3Forwarding:1", "/ctl")},
+        {"a path with a line break", Description("", ip, "/ctl&#10;Host: x")},
+        {"not XML", "HTTP/1.1 200 OK"},
+        {"nothing", ""},
+    };
+    for (const auto& [name, body] : refused)
+        EXPECT_FALSE(ParseUpnpDescription(body, at, r)) << name;
+    EXPECT_FALSE(ParseUpnpDescription(Description("", ip, "/ctl"), "https://192.168.1.1/rootDesc.xml", r));
+}
+
+TEST(Upnp, DiscoveryAnswers)
+{
+    const uint32_t router = 0xC0A80101;
+    const std::string ok = "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=120\r\nST: upnp:rootdevice\r\n";
+    std::string location;
+    ASSERT_TRUE(ParseSsdpAnswer(ok + "Location:  http://192.168.1.1:5000/rootDesc.xml \r\n\r\n", router, location));
+    EXPECT_EQ(location, "http://192.168.1.1:5000/rootDesc.xml");
+    const std::pair<const char*, std::string> refused[] = {
+        {"another machine's description", ok + "LOCATION: http://192.168.1.7:5000/rootDesc.xml\r\n\r\n"},
+        {"a machine by name", ok + "LOCATION: http://router.example/rootDesc.xml\r\n\r\n"},
+        {"not http", ok + "LOCATION: file:///etc/passwd\r\n\r\n"},
+        {"no location", ok + "\r\n"},
+        {"not a success", "HTTP/1.1 404 Not Found\r\nLOCATION: http://192.168.1.1:5000/d.xml\r\n\r\n"},
+        {"a search, not an answer", "M-SEARCH * HTTP/1.1\r\nLOCATION: http://192.168.1.1:5000/d.xml\r\n\r\n"},
+    };
+    for (const auto& [name, datagram] : refused)
+        EXPECT_FALSE(ParseSsdpAnswer(datagram, router, location)) << name;
+}
+
+TEST(Upnp, ActionAnswers)
+{
+    const std::string envelope = "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"x\"><s:Body>";
+    const TUpnpAnswer any = ParseUpnpAnswer(
+        200, envelope + "<u:AddAnyPortMappingResponse xmlns:u=\"y\"><NewReservedPort>24751</NewReservedPort>"
+                        "<NewX></NewX></u:AddAnyPortMappingResponse></s:Body></s:Envelope>");
+    EXPECT_TRUE(any.Ok);
+    EXPECT_EQ(any.Value("NewReservedPort"), "24751");
+    EXPECT_EQ(any.Value("NewX"), "");
+    EXPECT_EQ(any.Value("NewY"), "");
+    const std::string fault = envelope + "<s:Fault><detail><UPnPError><errorCode>718</errorCode>"
+                                         "</UPnPError></detail></s:Fault></s:Body></s:Envelope>";
+    const TUpnpAnswer refused = ParseUpnpAnswer(500, fault);
+    EXPECT_FALSE(refused.Ok);
+    EXPECT_EQ(refused.ErrorCode, 718);
+    // An error code in a success, or a failure without one, is no success either.
+    EXPECT_FALSE(ParseUpnpAnswer(200, fault).Ok);
+    EXPECT_FALSE(ParseUpnpAnswer(500, envelope + "</s:Body></s:Envelope>").Ok);
 }
 
 TEST(Upnp, RoutersPorts)
