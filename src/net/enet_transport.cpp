@@ -309,7 +309,7 @@ void TEnetTransport::Handle(const ENetEvent& e)
 {
     switch (e.type) {
     case ENET_EVENT_TYPE_CONNECT:
-        if (host_ && ((peer_ && e.peer != peer_) || (!peer_ && IsTurnedAway(e.peer->address.host)))) {
+        if (host_ && peer_ && e.peer != peer_) {
             enet_peer_disconnect(e.peer, ByeGameFull);
             return;
         }
@@ -359,36 +359,6 @@ void TEnetTransport::Send(TNetChannel channel, std::span<const uint8_t> data)
     ENetPacket* packet = enet_packet_create(data.data(), data.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
     if (packet && enet_peer_send(peer_, static_cast<enet_uint8>(channel), packet) != 0)
         enet_packet_destroy(packet);
-}
-
-bool TEnetTransport::IsTurnedAway(uint32_t host) const
-{
-    const uint32_t now = enet_time_get();
-    for (const TTurnedAway& t : turnedAway_)
-        if (t.Host == host && static_cast<int32_t>(t.Until - now) > 0)
-            return true;
-    return false;
-}
-
-void TEnetTransport::TurnAway(uint32_t ms)
-{
-    if (host_ && peer_) {
-        constexpr size_t MaxTurnedAway = 32;
-        const uint32_t now = enet_time_get();
-        const uint32_t host = peer_->address.host;
-        // Its earlier entry, an ended one, or (when all still run) the one ending first.
-        auto slot = std::find_if(turnedAway_.begin(), turnedAway_.end(), [&](const TTurnedAway& t) {
-            return t.Host == host || static_cast<int32_t>(t.Until - now) <= 0;
-        });
-        if (slot == turnedAway_.end() && turnedAway_.size() < MaxTurnedAway)
-            slot = turnedAway_.insert(turnedAway_.end(), TTurnedAway{});
-        else if (slot == turnedAway_.end())
-            slot = std::min_element(turnedAway_.begin(), turnedAway_.end(), [&](const TTurnedAway& a, const TTurnedAway& b) {
-                return static_cast<int32_t>(a.Until - now) < static_cast<int32_t>(b.Until - now);
-            });
-        *slot = {host, now + ms};
-    }
-    Disconnect();
 }
 
 void TEnetTransport::Disconnect()

@@ -82,7 +82,6 @@ public:
     void Send(TNetChannel channel, std::span<const uint8_t> data) override;
     bool Connected() const override { return connected_; }
     void Disconnect() override;
-    void TurnAway(uint32_t ms) override;
 
     // The local port.
     uint16_t Port() const;
@@ -129,14 +128,6 @@ private:
     // Discovery answers: a few a second to each address, so that probes flooded from one
     // address (or spoofed as a victim's) neither crowd out a real joiner's nor flood it back.
     TNetSourceLimit answerLimit_{2, 200, 64};
-    // Addresses a host turns away (ENet's byte order) until a time on ENet's clock; a few
-    // dozen at most, the oldest replaced when full.
-    struct TTurnedAway {
-        uint32_t Host = 0;
-        uint32_t Until = 0;
-    };
-    std::vector<TTurnedAway> turnedAway_;
-    bool IsTurnedAway(uint32_t host) const;
     // Each ENet peer slot's connection and state when the host first saw them (ENet's clock).
     struct TSlot {
         uint32_t ConnectId = 0;

@@ -106,8 +106,6 @@ public:
     bool Connected() const override { return state_ == TState::Connected; }
     // A joiner's Disconnected (Left) follows; a host's only when someone was connected.
     void Disconnect() override;
-    // There are no addresses to turn away: a stranger cannot reach a page without its codes.
-    void TurnAway(uint32_t ms) override { Disconnect(); }
 
     // The host's invite or the joiner's answer code; "" until it is ready (Poll makes it).
     const std::string& Code() const { return code_; }

@@ -68,13 +68,6 @@ public:
         connecting_ = true; // until its own event is handed out
     }
 
-    void TurnAway(uint32_t ms) override
-    {
-        if (link_.ends_[0].get() == this && connected_)
-            link_.turnedAwayUntil_ = link_.now_ + ms;
-        Disconnect();
-    }
-
     TEnd& Other() { return link_.ends_[0].get() == this ? *link_.ends_[1] : *link_.ends_[0]; }
     void Push(TEnd& to, int64_t at, uint64_t seq, TNetEvent event) { to.queue_.push_back({at, order_++, seq, std::move(event)}); }
 
@@ -105,12 +98,6 @@ const TSimLinkStats& TSimLink::JoinerStats() const { return ends_[1]->stats_; }
 void TSimLink::Connect()
 {
     cut_ = false;
-    if (now_ < turnedAwayUntil_) {
-        TEnd& joiner = *ends_[1];
-        joiner.connecting_ = true;
-        joiner.Push(joiner, now_ + 2 * options_.DelayMs, 0, {TNetEventKind::Disconnected, {}, {}, TNetEnd::GameFull});
-        return;
-    }
     for (auto& end : ends_) {
         end->connecting_ = true;
         end->lastKeySeq_ = 0;

@@ -45,8 +45,7 @@ public:
     const TSimLinkStats& HostStats() const;
     const TSimLinkStats& JoinerStats() const;
 
-    // Opens the connection: each end gets its Connected event after the one-way delay. While the
-    // host turns the joiner away (TurnAway), only the joiner hears, GameFull after a round trip.
+    // Opens the connection: each end gets its Connected event after the one-way delay.
     void Connect();
     // The wire goes dead without a word, as when one machine vanishes: nothing more arrives and
     // each end gets Disconnected (TimedOut) after TimeoutMs.
@@ -66,6 +65,5 @@ private:
     std::mt19937 rng_;
     int64_t now_ = 0;
     bool cut_ = false;
-    int64_t turnedAwayUntil_ = -1;
     std::unique_ptr<TEnd> ends_[2];
 };

@@ -43,10 +43,6 @@ public:
     virtual bool Connected() const = 0;
     // Says goodbye to the other side; this side's Disconnected (Left) event follows.
     virtual void Disconnect() = 0;
-    // Says goodbye as Disconnect does; a host then turns away new connections from the other
-    // side's address (any port) for `ms`, as when its seat is taken, so that a stranger who
-    // connected and never greeted cannot take the host's one seat again at once.
-    virtual void TurnAway(uint32_t ms) = 0;
 };
 
 // Encodes a message and sends it on the channel its type travels on.

@@ -4,10 +4,6 @@
 
 namespace {
 
-// A refusing host keeps the connection this long, so that its Hello and Refuse reach the
-// joiner before the goodbye (which drops whatever is still queued).
-constexpr int64_t RefuseLingerMs = 1000;
-
 std::string Upper(std::string s)
 {
     for (char& c : s)
@@ -51,7 +47,8 @@ std::string MismatchText(TNetMismatch mismatch, const TNetFingerprint& mine, con
 }
 
 TNetPlay::TNetPlay(TNetTransport& transport, bool host, const TNetFingerprint& fingerprint, int inputDelay)
-    : transport_(transport), host_(host), fingerprint_(fingerprint), inputDelay_(std::clamp(inputDelay, 0, NetMaxInputDelay))
+    : transport_(transport), host_(host), fingerprint_(fingerprint), inputDelay_(std::clamp(inputDelay, 0, NetMaxInputDelay)),
+      gate_(host)
 {
 }
 
@@ -76,11 +73,8 @@ std::vector<TNetNotice> TNetPlay::TakeNotices()
 
 void TNetPlay::Refuse(TNetRefuseReason reason, const std::string& text)
 {
-    if (refused_)
+    if (!gate_.Refused(now_))
         return;
-    refused_ = true;
-    ready_ = false;
-    refusedAt_ = -1;
     Send(TNetRefuse{reason});
     Notice(TNetNotice::Refused, text);
 }
@@ -92,16 +86,12 @@ void TNetPlay::Pump(int64_t nowMs)
     while (transport_.Poll(e)) {
         switch (e.Kind) {
         case TNetEventKind::Connected:
-            refused_ = false;
-            ready_ = false;
-            connectedAt_ = nowMs;
+            gate_.Connected(nowMs);
             Send(TNetHello{fingerprint_});
             break;
         case TNetEventKind::Received: Received(e.Data, nowMs); break;
         case TNetEventKind::Disconnected: {
-            const bool wasReady = ready_, wasRefused = refused_;
-            ready_ = false;
-            refused_ = false;
+            const bool player = gate_.Ended();
             EndGame();
             if (leaving_)
                 break;
@@ -111,7 +101,7 @@ void TNetPlay::Pump(int64_t nowMs)
                 Notice(TNetNotice::NoAnswer, NoTicketText);
             else if (e.End == TNetEnd::GameFull)
                 Notice(TNetNotice::GameFull, RefuseText(TNetRefuseReason::GameFull));
-            else if (wasReady || !wasRefused)
+            else if (player)
                 Notice(TNetNotice::PeerLeft);
             break;
         }
@@ -129,17 +119,13 @@ void TNetPlay::Pump(int64_t nowMs)
 
 void TNetPlay::GuardSeat(int64_t nowMs)
 {
-    if (transport_.Connected() && !ready_ && !refused_ && connectedAt_ >= 0 &&
-        nowMs - connectedAt_ >= NetHelloTimeoutMs) {
-        refused_ = true;
+    switch (gate_.Check(nowMs, transport_.Connected())) {
+    case TSeatGate::TAction::None: break;
+    case TSeatGate::TAction::NeverGreeted:
         Notice(TNetNotice::Refused, "THE OTHER SIDE NEVER SAID HELLO");
-        transport_.TurnAway(NetStrangerTurnAwayMs);
-    }
-    if (refused_ && host_ && transport_.Connected()) {
-        if (refusedAt_ < 0)
-            refusedAt_ = nowMs;
-        else if (nowMs - refusedAt_ >= RefuseLingerMs)
-            transport_.Disconnect();
+        transport_.Disconnect();
+        break;
+    case TSeatGate::TAction::LetGo: transport_.Disconnect(); break;
     }
 }
 
@@ -167,18 +153,15 @@ void TNetPlay::Handle(const TNetMessage& message, int64_t nowMs)
         const TNetMismatch mismatch = CompareFingerprints(fingerprint_, hello->Fingerprint);
         if (mismatch != TNetMismatch::None) {
             Refuse(RefuseReasonFor(mismatch), MismatchText(mismatch, fingerprint_, hello->Fingerprint));
-        } else if (!ready_ && !refused_) {
-            ready_ = true;
+        } else if (gate_.Greeted()) {
             Notice(TNetNotice::Ready);
         }
     } else if (const auto* refuse = std::get_if<TNetRefuse>(&message)) {
-        if (!refused_) {
-            refused_ = true;
-            ready_ = false;
+        if (gate_.Refused(nowMs)) {
             Notice(TNetNotice::Refused, RefuseText(refuse->Reason));
         }
     } else if (const auto* start = std::get_if<TNetStart>(&message)) {
-        if (host_ || !ready_)
+        if (host_ || !gate_.Ready())
             return;
         EndGame();
         TNetNotice n;
@@ -316,7 +299,7 @@ int64_t TNetPlay::PausePoint() const
 
 std::optional<TNetStart> TNetPlay::StartGame(uint64_t seed, const TNetSettings& settings)
 {
-    if (!host_ || !ready_ || session_)
+    if (!host_ || !gate_.Ready() || session_)
         return std::nullopt;
     TNetStart start;
     start.Game = ++game_;

@@ -28,6 +28,7 @@
 #include "net/protocol.h"
 #include "net/timesync.h"
 #include "net/transport.h"
+#include "online/gate.h"
 
 constexpr uint16_t NetEscapeBit = 0x20;
 // Keys beyond these bits come from a broken sender.
@@ -37,12 +38,6 @@ constexpr int64_t NetWaitNoticeMs = 500;
 // How long the other side may be silent before it counts as gone: with a second of the
 // message that says so, the title returns well within five seconds.
 constexpr uint32_t NetPeerTimeoutMs = 2500;
-// How long the other side may take to greet once connected: a stranger who connects and says
-// nothing is dropped then, so that the host's one seat is free for the real player.
-constexpr int64_t NetHelloTimeoutMs = 5000;
-// How long a host then turns that stranger's address away, so that one who connects again and
-// again cannot keep the seat: it holds it for 5 s of every 65 at most.
-constexpr uint32_t NetStrangerTurnAwayMs = 60000;
 // How often pings go out (the round trip they measure is for the figures).
 constexpr int64_t NetPingEveryMs = 250;
 // The most ticks a side reads its keys before playing them (its input delay).
@@ -113,7 +108,7 @@ public:
 
     bool Connected() const { return transport_.Connected(); }
     // Fingerprints compared and alike: games may be played.
-    bool Ready() const { return ready_; }
+    bool Ready() const { return gate_.Ready(); }
     bool IsHost() const { return host_; }
     bool GameRunning() const { return session_ != nullptr; }
     bool Paused() const { return paused_; }
@@ -156,10 +151,8 @@ public:
 
 private:
     void Send(const TNetMessage& message);
-    // The host's one seat: a side that never greets is refused and its address turned away, and
-    // a refused side is let go once its refusal has had time to arrive. With Handle's refusals
-    // (a Hello that does not match) these are the conversation's seat defences, kept together;
-    // the transport's own (GameFull, the addresses turned away) sit below them.
+    // Does what the seat's gate (gate.h) asks: drops a side that never greeted, lets a refused
+    // one go.
     void GuardSeat(int64_t nowMs);
     void Handle(const TNetMessage& message, int64_t nowMs);
     void Received(const std::vector<uint8_t>& bytes, int64_t nowMs);
@@ -183,9 +176,8 @@ private:
     bool host_;
     TNetFingerprint fingerprint_;
     int inputDelay_; // 0..NetMaxInputDelay
-    bool ready_ = false, refused_ = false, leaving_ = false;
-    int64_t refusedAt_ = -1;
-    int64_t connectedAt_ = -1; // until the other side greets
+    TSeatGate gate_; // who keeps the seat: the greeting, the refusals, their deadlines
+    bool leaving_ = false;
     int64_t now_ = 0;
     std::vector<TNetNotice> notices_;
 

@@ -284,7 +284,8 @@ TEST(NetEnetGate, StrangersGetNoAnswerAndThePlayerGetsInEveryTime)
     using E = TEnetStranger;
     using R = TRawStranger;
     const TStrangerCase cases[] = {
-        {"connects without a ticket", [] { return std::make_unique<E>("127.0.2.1", 0, E::TWay::Silent); }, false},
+        {"connects without a ticket, from the player's own address (as behind one router)",
+         [] { return std::make_unique<E>("127.0.0.1", 0, E::TWay::Silent); }, false},
         {"connects with a wrong ticket", [] { return std::make_unique<E>("127.0.2.2", Ticket ^ 0x40, E::TWay::Silent); }, false},
         {"would greet wrongly", [] { return std::make_unique<E>("127.0.2.3", 0, E::TWay::WrongHello); }, false},
         {"would echo the host's Hello", [] { return std::make_unique<E>("127.0.2.4", Ticket + 1, E::TWay::EchoHello); }, false},

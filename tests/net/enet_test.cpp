@@ -274,44 +274,6 @@ TEST(NetEnet, AThirdMachineIsTurnedAway)
     ASSERT_TRUE(pump.Until({host.get(), first.get()}, [&] { return pump.Has(host.get(), TNetEventKind::Received); }, 3));
 }
 
-// A host that turns a stranger away refuses that address, from any port, for the time it
-// names, as if its seat were taken; a player from another address comes in at once, and the
-// address may come again once the time is up.
-TEST(NetEnet, ATurnedAwayAddressIsRefusedForAWhile)
-{
-    auto host = MakeHost();
-    ASSERT_TRUE(host);
-    TEnetOptions strangers = Loopback();
-    strangers.Bind = "127.0.0.2"; // loopback all the same, another address
-    auto stranger = MakeJoiner(host->Port(), strangers);
-    TPump pump;
-    ASSERT_TRUE(pump.Until({host.get(), stranger.get()}, [&] { return host->Connected() && stranger->Connected(); }, 3));
-    constexpr uint32_t turnAwayMs = 4000;
-    host->TurnAway(turnAwayMs);
-    const auto turnedAway = TClock::now();
-    ASSERT_TRUE(pump.Until({host.get(), stranger.get()}, [&] {
-        return !host->Connected() && pump.Has(stranger.get(), TNetEventKind::Disconnected);
-    }, 3));
-    EXPECT_EQ(pump.Last(stranger.get(), TNetEventKind::Disconnected)->End, TNetEnd::Left);
-
-    auto again = MakeJoiner(host->Port(), strangers);
-    ASSERT_TRUE(pump.Until({host.get(), again.get()}, [&] { return pump.Has(again.get(), TNetEventKind::Disconnected); }, 3));
-    ASSERT_LT(TClock::now() - turnedAway, std::chrono::milliseconds(turnAwayMs)) << "the machine was too slow to tell";
-    EXPECT_EQ(pump.Last(again.get(), TNetEventKind::Disconnected)->End, TNetEnd::GameFull);
-    EXPECT_FALSE(host->Connected());
-    const size_t hostEvents = pump.Events[host.get()].size(); // the stranger's Connected and Disconnected
-
-    auto player = MakeJoiner(host->Port());
-    ASSERT_TRUE(pump.Until({host.get(), player.get()}, [&] { return host->Connected() && player->Connected(); }, 3));
-    EXPECT_EQ(pump.Events[host.get()].size(), hostEvents + 1); // the player's Connected alone
-    player->Disconnect();
-    ASSERT_TRUE(pump.Until({host.get(), player.get()}, [&] { return !host->Connected() && !player->Connected(); }, 3));
-
-    std::this_thread::sleep_until(turnedAway + std::chrono::milliseconds(turnAwayMs + 200));
-    auto later = MakeJoiner(host->Port(), strangers);
-    ASSERT_TRUE(pump.Until({host.get(), later.get()}, [&] { return host->Connected() && later->Connected(); }, 3));
-}
-
 // Quiet but living peers stay connected long past the timeout (ENet's pings keep them alive,
 // also while one side only streams unreliable keys).
 TEST(NetEnet, QuietPeersStayConnected)

@@ -263,10 +263,10 @@ TEST_F(HostileTest, AStartWithAPondWiderThanRecordingsHoldIsRefused)
     EXPECT_EQ(side_->GameNumber(), 2);
 }
 
-// A stranger who connects and never greets is dropped after NetHelloTimeoutMs, whichever side
-// it is. A host then turns the stranger's address away for NetStrangerTurnAwayMs, as if its seat
-// were taken, so that connecting again and again does not hold the seat; after that, or from
-// another address (enet_test), the real player comes in and plays.
+// A stranger who connects and never greets is dropped after NetHelloTimeoutMs, whichever side it
+// is, and nobody is said to have left. Nobody is turned away for it: the seat is free again at
+// once, and the real player (over ENet the only other one who holds the ticket) comes in
+// straight after and plays.
 TEST_F(HostileTest, AStrangerWhoNeverGreetsIsDropped)
 {
     for (const bool sideHosts : {true, false}) {
@@ -276,7 +276,6 @@ TEST_F(HostileTest, AStrangerWhoNeverGreetsIsDropped)
         ASSERT_TRUE(Until([&] { return Attacker().Connected(); }));
         const int64_t connected = link_->Now();
         ASSERT_TRUE(Until([&] { return !Attacker().Connected(); }, 600));
-        const int64_t dropped = link_->Now();
         const TNetTransport& side = sideHosts ? link_->Host() : link_->Joiner();
         EXPECT_FALSE(side.Connected());
         EXPECT_GE(link_->Now() - connected, NetHelloTimeoutMs);
@@ -285,21 +284,7 @@ TEST_F(HostileTest, AStrangerWhoNeverGreetsIsDropped)
         EXPECT_FALSE(Has(TNetNotice::PeerLeft));
         if (!sideHosts)
             continue;
-        // The stranger at once again, and just before the time is up: turned away both times.
-        for (const int64_t at : {dropped, dropped + int64_t{NetStrangerTurnAwayMs} - 300}) {
-            ASSERT_TRUE(Until([&] { return link_->Now() >= at; }, 4000));
-            heard_.clear();
-            const size_t before = notices_.size();
-            link_->Connect();
-            ASSERT_TRUE(Until([&] { return !heard_.empty(); }, 60));
-            EXPECT_EQ(heard_.front().Kind, TNetEventKind::Disconnected);
-            EXPECT_EQ(heard_.front().End, TNetEnd::GameFull);
-            EXPECT_FALSE(link_->Host().Connected());
-            EXPECT_EQ(notices_.size(), before); // the host hears nothing of it
-        }
-        // The real player comes once the time is up.
-        const int64_t free = dropped + int64_t{NetStrangerTurnAwayMs} + 100;
-        ASSERT_TRUE(Until([&] { return link_->Now() >= free; }, 60));
+        const int64_t dropped = link_->Now();
         TNetPlay player(link_->Joiner(), false, Print, 1);
         player_ = &player;
         link_->Connect();
@@ -307,6 +292,25 @@ TEST_F(HostileTest, AStrangerWhoNeverGreetsIsDropped)
         player_ = nullptr;
         EXPECT_TRUE(side_->Ready());
         EXPECT_TRUE(player.Ready());
+        EXPECT_LE(link_->Now() - dropped, 200) << "the real player waited";
+    }
+}
+
+// A connection whose link goes dead before it greeted was no player: a host does not say that
+// player 2 left (it waits on as before), while a joiner is told that its host has gone.
+TEST_F(HostileTest, AConnectionLostBeforeItGreetedWasNoPlayer)
+{
+    for (const bool sideHosts : {true, false}) {
+        SCOPED_TRACE(sideHosts ? "the side hosts" : "the side joins");
+        notices_.clear();
+        Open(sideHosts);
+        ASSERT_TRUE(Until([&] { return Attacker().Connected(); }));
+        link_->Cut();
+        const TNetTransport& side = sideHosts ? link_->Host() : link_->Joiner();
+        ASSERT_TRUE(Until([&] { return !side.Connected(); }, 600));
+        Frame();
+        EXPECT_FALSE(Has(TNetNotice::Refused)) << "the link went before the greeting's time was up";
+        EXPECT_EQ(Has(TNetNotice::PeerLeft), !sideHosts);
     }
 }
 
