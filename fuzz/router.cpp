@@ -5,6 +5,7 @@
 // Input: [what][cut seed] then the bytes the router sends.
 #include "net/upnp.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -75,9 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     case 1: {
         std::string location;
-        if (ParseSsdpAnswer(bytes, 0xC0A80101u, location) && location.rfind("http://192.168.1.1", 0) != 0 &&
-            location.rfind("HTTP://192.168.1.1", 0) != 0)
-            Fail("a discovery answer naming another machine was taken");
+        if (ParseSsdpAnswer(bytes, 0xC0A80101u, location)) {
+            for (char& c : location)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            const std::string self = "http://192.168.1.1";
+            if (location.rfind(self, 0) != 0 || (location.size() > self.size() && location[self.size()] != ':' &&
+                                                 location[self.size()] != '/'))
+                Fail("a discovery answer naming another machine was taken");
+        }
         break;
     }
     default: {

@@ -19,7 +19,6 @@
 #endif
 #include <miniupnpc/igd_desc_parse.h>
 #include <miniupnpc/miniupnpc.h>
-#include <miniupnpc/upnpreplyparse.h>
 
 namespace {
 
@@ -39,6 +38,9 @@ constexpr int AbortCheckMs = 20;
 constexpr int QuietAfterAnswerMs = 200;
 constexpr size_t MaxUrlLength = 256;
 constexpr size_t MaxChunkLine = 80; // a chunk's size line, extensions and all
+// An action's answer: the values kept, and the characters kept of each name and value.
+constexpr size_t MaxAnswerValues = 32;
+constexpr size_t MaxValueLength = 128;
 
 #ifdef _WIN32
 using TSocket = SOCKET;
@@ -179,7 +181,8 @@ bool ParseHttpUrl(std::string_view url, TUrl& out)
     }
     const std::string dotted(host);
     in_addr a{};
-    if (host.empty() || inet_pton(AF_INET, dotted.c_str(), &a) != 1)
+    if (host.empty() || host.find_first_not_of("0123456789.") != std::string_view::npos ||
+        inet_pton(AF_INET, dotted.c_str(), &a) != 1)
         return false;
     out.Address = ntohl(a.s_addr);
     return out.Address != 0;
@@ -268,6 +271,37 @@ bool ReadDescription(const TUrl& location, const std::string& locationText, cons
         return false;
     router.LanAddress = local;
     return true;
+}
+
+// The elements of an answer that hold only text, by name without the namespace's prefix:
+// "<u:X><NewPort>24750</NewPort></u:X>" gives NewPort, 24750. Values are not unescaped (the
+// ones read are numbers and addresses), and only the first few of them are kept, each cut short.
+std::vector<std::pair<std::string, std::string>> LeafElements(std::string_view xml)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    for (size_t at = xml.find('<'); at != std::string_view::npos && out.size() < MaxAnswerValues;) {
+        const size_t close = xml.find('>', at);
+        if (close == std::string_view::npos)
+            break;
+        std::string_view tag = xml.substr(at + 1, close - at - 1);
+        const size_t next = xml.find('<', close);
+        if (tag.empty() || tag.front() == '/' || tag.front() == '?' || tag.front() == '!' || tag.back() == '/' ||
+            next == std::string_view::npos) {
+            at = next;
+            continue;
+        }
+        tag = tag.substr(0, std::min(tag.find_first_of(" \t\r\n"), tag.size()));
+        const std::string_view text = xml.substr(close + 1, next - close - 1);
+        // Text up to the element's own end tag: a leaf.
+        const size_t end = xml.find('>', next);
+        if (end != std::string_view::npos && xml.substr(next + 1, end - next - 1) == "/" + std::string(tag)) {
+            const size_t colon = tag.find(':');
+            const std::string_view name = colon == std::string_view::npos ? tag : tag.substr(colon + 1);
+            out.emplace_back(std::string(name.substr(0, MaxValueLength)), std::string(text.substr(0, MaxValueLength)));
+        }
+        at = next;
+    }
+    return out;
 }
 
 std::string EscapeXml(const std::string& text)
@@ -436,7 +470,8 @@ uint32_t ParseUpnpAddress(std::string_view text)
 {
     const std::string dotted(Trim(text));
     in_addr a{};
-    if (dotted.size() > 15 || inet_pton(AF_INET, dotted.c_str(), &a) != 1)
+    if (dotted.size() > 15 || dotted.find_first_not_of("0123456789.") != std::string::npos ||
+        inet_pton(AF_INET, dotted.c_str(), &a) != 1)
         return 0;
     const uint32_t address = ntohl(a.s_addr);
     return IsPublicCandidate(address) ? address : 0;
@@ -522,14 +557,7 @@ TUpnpAnswer UpnpCall(const TUpnpRouter& router, const char* action,
 TUpnpAnswer ParseUpnpAnswer(int status, std::string_view body)
 {
     TUpnpAnswer out;
-    NameValueParserData parsed{};
-    ParseNameValue(body.data(), static_cast<int>(body.size()), &parsed);
-    for (const NameValue* v = parsed.l_head; v; v = v->l_next)
-        out.Values.emplace_back(std::string(v->name, strnlen(v->name, sizeof v->name)),
-                                std::string(v->value, strnlen(v->value, sizeof v->value)));
-    ClearNameValueList(&parsed);
-    // The list is built newest first: the answer's order is the other way round.
-    std::reverse(out.Values.begin(), out.Values.end());
+    out.Values = LeafElements(body);
     uint64_t code = 0;
     if (const std::string error = out.Value("errorCode"); !error.empty() && ParseDecimal(Trim(error), 4, code))
         out.ErrorCode = static_cast<int>(code);

@@ -3,8 +3,8 @@
 // exchange, however slowly the bytes come) and may be cut short by the caller at any moment,
 // no answer is read past a size cap, numbers are read without exceptions, and a router is
 // only ever contacted at the address its discovery answer came from. miniupnpc parses the
-// descriptions and answers; the sockets are ours, since its own reads wait five seconds each
-// and keep whatever a device sends.
+// descriptions; the sockets are ours, since its own reads wait five seconds each and keep
+// whatever a device sends.
 #pragma once
 
 #include <atomic>

@@ -147,6 +147,7 @@ TEST(Upnp, DiscoveryAnswers)
     const std::pair<const char*, std::string> refused[] = {
         {"another machine's description", ok + "LOCATION: http://192.168.1.7:5000/rootDesc.xml\r\n\r\n"},
         {"a machine by name", ok + "LOCATION: http://router.example/rootDesc.xml\r\n\r\n"},
+        {"an address with more after it", ok + std::string("LOCATION: http://192.168.1.1\0\0rootDesc.xml\r\n\r\n", 46)},
         {"not http", ok + "LOCATION: file:///etc/passwd\r\n\r\n"},
         {"no location", ok + "\r\n"},
         {"not a success", "HTTP/1.1 404 Not Found\r\nLOCATION: http://192.168.1.1:5000/d.xml\r\n\r\n"},
@@ -166,6 +167,22 @@ TEST(Upnp, ActionAnswers)
     EXPECT_EQ(any.Value("NewReservedPort"), "24751");
     EXPECT_EQ(any.Value("NewX"), "");
     EXPECT_EQ(any.Value("NewY"), "");
+    // Values as routers write them: with a prefix, with attributes; an element that holds
+    // others is no value; a long value is cut short; only the first values are kept.
+    std::string many = envelope + "<u:GetExternalIPAddressResponse xmlns:u=\"y\"><m:NewExternalIPAddress>"
+                                  "11.22.33.44</m:NewExternalIPAddress><NewPort dt:dt=\"ui2\">5</NewPort>"
+                                  "<Outer><Inner>1</Inner></Outer><NewLong>" + std::string(1000, '7') + "</NewLong>";
+    for (int i = 0; i < 100; ++i)
+        many += "<V" + std::to_string(i) + ">x</V" + std::to_string(i) + ">";
+    const TUpnpAnswer values = ParseUpnpAnswer(200, many + "</u:GetExternalIPAddressResponse></s:Body></s:Envelope>");
+    EXPECT_EQ(values.Value("NewExternalIPAddress"), "11.22.33.44");
+    EXPECT_EQ(values.Value("NewPort"), "5");
+    EXPECT_EQ(values.Value("Inner"), "1");
+    EXPECT_EQ(values.Value("Outer"), "");
+    EXPECT_EQ(values.Value("NewLong"), std::string(128, '7'));
+    EXPECT_EQ(values.Value("V10"), "x");
+    EXPECT_LE(values.Values.size(), 32u);
+    EXPECT_EQ(values.Value("V99"), "");
     const std::string fault = envelope + "<s:Fault><detail><UPnPError><errorCode>718</errorCode>"
                                          "</UPnPError></detail></s:Fault></s:Body></s:Envelope>";
     const TUpnpAnswer refused = ParseUpnpAnswer(500, fault);
@@ -192,7 +209,7 @@ TEST(Upnp, RoutersAddresses)
 {
     const std::pair<const char*, uint32_t> cases[] = {
         {"203.0.113.9", 0xCB007109u}, {"11.22.33.1", 0x0B162101u}, {"192.168.1.1", 0xC0A80101u},
-        {"", 0}, {"none", 0}, {"1.2.3", 0}, {"1.2.3.4.5", 0}, {"256.1.1.1", 0},
+        {"", 0}, {"none", 0}, {"1.2.3", 0}, {"1.2.3.4.5", 0}, {"256.1.1.1", 0}, {"1.2.3.4x", 0},
         {"0.0.0.0", 0}, {"0.1.2.3", 0}, {"127.0.0.1", 0}, {"224.0.0.1", 0}, {"239.255.255.250", 0},
         {"240.0.0.1", 0}, {"255.255.255.255", 0},
     };
