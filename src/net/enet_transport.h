@@ -125,9 +125,12 @@ private:
     bool fetching_ = false, fetched_ = false;
     uint32_t fetchNonce_ = 0;
     uint32_t lastAsked_ = 0;
-    // Discovery answers: a few a second to each address, so that probes flooded from one
-    // address (or spoofed as a victim's) neither crowd out a real joiner's nor flood it back.
-    TNetSourceLimit answerLimit_{2, 200, 64};
+    // Discovery answers: a few a second to each address (a joiner asking for the ticket, again
+    // after a lost answer or a quick second try, and its join screen's list), so that probes
+    // flooded from one address (or forged as a victim's) neither crowd out a real joiner's nor
+    // flood it back.
+    static constexpr int AnswersPerAddress = 5;
+    TNetSourceLimit answerLimit_{AnswersPerAddress, 200, 64};
     // Each ENet peer slot's connection and state when the host first saw them (ENet's clock).
     struct TSlot {
         uint32_t ConnectId = 0;

@@ -61,6 +61,7 @@ std::unique_ptr<TNetRun> OpenJoinRun(const TJoinTarget& target, TNetRunSetup set
     setup.Host = false;
     setup.Options.JoinByCode = byCode;
     setup.Where = host + ":" + std::to_string(port);
+    Tell((enet.FetchTicket ? "asking " + setup.Where + " for its ticket, to join it" : "joining " + setup.Where));
     TEnetTransport& link = *transport;
     std::unique_ptr<TNetReach> internet;
     uint32_t address = 0;

@@ -492,5 +492,5 @@ TEST(NetEnet, AFloodOfProbesFromOneAddressLeavesTheHostFound)
     const double seconds = std::chrono::duration<double>(TClock::now() - start).count();
     EXPECT_GT(sent, 200);
     EXPECT_GE(answered, 1);
-    EXPECT_LE(answered, 2 * (static_cast<int>(seconds) + 2));
+    EXPECT_LE(answered, 5 * (static_cast<int>(seconds) + 2)) << "more than five answers a second";
 }
