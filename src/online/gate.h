@@ -4,9 +4,10 @@
 //
 // Before any of this, ENet's gate (net/enet_transport.h) answers only a connection that carries
 // the host's ticket, which each hosting run makes (connect.cpp), its invite code holds and its
-// own networks are told: a stranger never gets a seat, costs no slot and hears nothing; a third
-// who holds the ticket is told the game is full. Whoever comes through still keeps the seat
-// only by playing:
+// own networks are told: a stranger never gets a seat, costs no slot and hears nothing (so one
+// that would echo the host's own Hello, which is alike by nature, never hears it); a third who
+// holds the ticket is told the game is full. Whoever comes through still keeps the seat only
+// by playing:
 // - one that has not greeted within NetHelloTimeoutMs is dropped, so it never holds the seat
 //   for long, and the seat is free again at once;
 // - one refused (another version, other data, another protocol), or that refused, is let go
